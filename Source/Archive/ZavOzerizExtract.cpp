@@ -44,11 +44,12 @@ void TZavOzeriz::ExecExtract(int /*Mode: always members into files*/) {
       return;
     }
   }
-  if (FUnattended && FPassword.empty() && !OnPasswordError) {
-    // Nobody can answer a password request: the engine is told not to ask.
+  if (FUnattended && !OnPasswordError) {
+    // Nobody can answer a password request: the engine is told not to ask, also when a password
+    // was given, so that one the members refuse is reported as wrong rather than as none given.
     passwordReqCount = FPasswordReqCount;
     FPasswordReqCount = 0;
-    ShowZipMessage(EX_WarningUnattendedExtractPossible);
+    if (FPassword.empty()) ShowZipMessage(EX_WarningUnattendedExtractPossible);
   }
   FCancel = false;
   FSpanReadBusy = true;

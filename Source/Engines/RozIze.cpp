@@ -54,6 +54,7 @@ public:
 };
 
 bool flag(int32_t value) { return value != 0; }
+bool directoryName(const std::string& name) { return !name.empty() && name.back() == '/'; }
 std::string text(const char* p) { return p ? std::string(p) : std::string(); }
 
 // Splits a member name into safe components; false for a name that would leave the base
@@ -90,7 +91,9 @@ struct Job {
   bool test = false;
   mode_t mode = 0644;
   int64_t mtime = 0;
+  bool file = false; // counted in the run's totals: a new-file event and its bytes, whatever comes of it
   bool newFileSent = false;
+  bool progressSent = false;
 
   std::atomic<bool> done{false};
   uint64_t cost = 0;
@@ -333,6 +336,7 @@ private:
   void process(const CentralEntry& e, size_t index);
   void skip(Job* job, const std::string& name, int skipType, int code, const std::string& why);
   void sendNewFile(Job& job);
+  void sendProgress(Job& job);
   // Why a member has no password: none was given, the caller declined to give one, or every
   // one given failed its check byte.
   enum class NoPassword { notGiven, declined, wrong };
@@ -457,12 +461,23 @@ void UnzipRun::sendNewFile(Job& job) {
   checkCancel();
 }
 
+void UnzipRun::sendProgress(Job& job) {
+  if (job.progressSent) return;
+  job.progressSent = true;
+  channel_.send(zcaProgress, 0, static_cast<int64_t>(job.entry->uncompressedSize), "");
+  checkCancel();
+}
+
 void UnzipRun::skip(Job* job, const std::string& name, int skipType, int code, const std::string& why) {
+  // A skipped file ends its part of the totals as an extracted one does, so bars reach their end.
+  if (job->file) {
+    sendNewFile(*job);
+    sendProgress(*job);
+  }
   if (code != 0)
     channel_.message(code, why);
   else if (verbose_ && !why.empty())
     channel_.message(0, why);
-  (void)job;
   channel_.send(zcaSkipped, code, skipType, name);
   checkCancel();
 }
@@ -592,10 +607,12 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
   job->index = index;
   job->name = e.textName();
   job->test = test_;
-  const bool isDirectory = !job->name.empty() && job->name.back() == '/';
+  const bool isDirectory = directoryName(job->name);
+  job->file = !isDirectory;
 
   std::vector<std::string> parts;
-  if (!safeComponents(job->name, parts)) {
+  // A file name with no component to write under (".") cannot be a file here either.
+  if (!safeComponents(job->name, parts) || (job->file && parts.empty())) {
     drain();
     skip(job.get(), job->name, zstUnsafeName, zeUnsafeName,
          "The member name " + job->name + " would leave the target directory: not extracted");
@@ -615,12 +632,10 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
     }
     return;
   }
-  if (parts.empty()) return;
   job->leaf = parts.back();
 
   if ((e.flags & kFlagStrongEncryption) || (e.method != kMethodStored && e.method != kMethodDeflated)) {
     drain();
-    sendNewFile(*job);
     skip(job.get(), job->name, zstUnsupported, zeUnsupported,
          "The compression or encryption of " + job->name + " is not supported");
     return;
@@ -628,7 +643,6 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
   const auto layout = readLocalLayout(archiveFd_, e, archiveSize_);
   if (!layout) {
     drain();
-    sendNewFile(*job);
     skip(job.get(), job->name, zstGeneralExtractError, zeArchiveRead,
          "The local header of " + job->name + " is damaged");
     return;
@@ -659,7 +673,6 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
     job->dirFd = dirs_->open(parts, dirCount, true, error);
     if (job->dirFd < 0) {
       drain();
-      sendNewFile(*job);
       skip(job.get(), job->name, zstUnsafeName, zeUnsafeName, job->name + ": " + error);
       return;
     }
@@ -667,7 +680,6 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
     if (fstatat(job->dirFd, job->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(st.st_mode)) {
         drain();
-        sendNewFile(*job);
         skip(job.get(), job->name, zstGeneralExtractError, zeArchiveWrite,
              job->name + " exists as a directory: not extracted");
         return;
@@ -700,7 +712,6 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
     if (e.compressedSize < kEncryptionHeaderSize ||
         !preadAll(archiveFd_, job->cryptHeader, sizeof job->cryptHeader, job->dataOffset)) {
       drain();
-      sendNewFile(*job);
       skip(job.get(), job->name, zstGeneralExtractError, zeBadData,
            "The data of " + job->name + " is damaged");
       return;
@@ -708,7 +719,6 @@ void UnzipRun::process(const CentralEntry& e, size_t index) {
     NoPassword why;
     if (!findPassword(*job, why)) {
       drain();
-      sendNewFile(*job);
       const char* const texts[] = {"No password given for ", "Password request cancelled for ",
                                    "Wrong password for "};
       skip(job.get(), job->name, why == NoPassword::wrong ? zstBadPassword : zstNoPassword, zePassword,
@@ -779,8 +789,7 @@ void UnzipRun::handle(Job& job) {
     job.relativePath.clear();
   }
   sendNewFile(job);
-  channel_.send(zcaProgress, 0, static_cast<int64_t>(job.entry->uncompressedSize), "");
-  checkCancel();
+  sendProgress(job);
   if (job.tentative && (job.crcBad || job.errorCode == zeBadData)) retryPassword(job);
   if (job.ok && !job.crcBad && !job.password.empty()) provenPasswords_.insert(job.password);
   auto dropTemp = [&] {
@@ -833,15 +842,19 @@ int32_t UnzipRun::execute() {
   try {
     open();
     std::vector<size_t> chosen;
-    uint64_t totalSize = 0;
-    for (size_t i = 0; i < dir_->entries.size(); ++i)
-      if (selected(dir_->entries[i].textName())) {
-        chosen.push_back(i);
-        totalSize += dir_->entries[i].uncompressedSize;
-      }
+    uint64_t totalFiles = 0, totalSize = 0;
+    for (size_t i = 0; i < dir_->entries.size(); ++i) {
+      const std::string name = dir_->entries[i].textName();
+      if (!selected(name)) continue;
+      chosen.push_back(i);
+      // Folders of their own are made, not counted: they get no new-file event.
+      if (directoryName(name)) continue;
+      ++totalFiles;
+      totalSize += dir_->entries[i].uncompressedSize;
+    }
     if (chosen.empty())
       throw ExtractFailure(zeNothingToDo, "Nothing to do: no member matches the specifications");
-    channel_.send(zcaTotalFiles, 0, static_cast<int64_t>(chosen.size()), "");
+    channel_.send(zcaTotalFiles, 0, static_cast<int64_t>(totalFiles), "");
     channel_.send(zcaTotalSize, 0, static_cast<int64_t>(totalSize), "");
     checkCancel();
     pool_ = std::make_unique<WorkerPool>(WorkerPool::defaultThreads());

@@ -231,6 +231,27 @@ TEST(AddExtract, PasswordsFromTheDialogAndItsRepeatCount) {
   // Only the member that has no data to encrypt may come out.
   EXPECT_TRUE(written.empty() || written == std::vector<std::string>{"EMPTY.DB"}) << written.size();
   EXPECT_EQ(entriesOf(tmp / "temp"), std::vector<std::string>{});
+
+  // Unattended with a password that every member refuses: nobody is asked, and each member is
+  // skipped for a wrong password, never for one not given or a request cancelled.
+  zip.SetUnattended(true);
+  zip.SetPassword(wrong[0]);
+  zip.SetExtrBaseDir((tmp / "ru").string());
+  Recorder rec(zip);
+  std::vector<UnZipSkipTypes> skips;
+  zip.OnExtractSkipped.Bind(
+      [&](pf::TObject*, const std::string&, UnZipSkipTypes type, int) { skips.push_back(type); });
+  EXPECT_EQ(zip.Extract(), zePassword);
+  EXPECT_EQ(zip.GetPasswordReqCount(), 2u);
+  EXPECT_GE(skips.size(), static_cast<size_t>(tree.files - 1));
+  EXPECT_EQ(skips, std::vector<UnZipSkipTypes>(skips.size(), UnZipSkipTypes::stSkipReason5)); // wrong
+  size_t wrongSaid = 0;
+  for (const auto& m : rec.messages) {
+    EXPECT_NE(m.errCodeNow, ZM::GE_NoExtractPasswordGiven) << m.text;
+    EXPECT_EQ(m.text.find("cancelled"), std::string::npos) << m.text;
+    if (m.text.rfind("Wrong password for ", 0) == 0) ++wrongSaid;
+  }
+  EXPECT_EQ(wrongSaid, skips.size());
 }
 
 TEST(AddExtract, ASetSpreadOverRemovableDisksComesBackWhole) {
@@ -638,7 +659,7 @@ TEST(AddExtract, PasswordRequestCountComesBackHoweverTheExtractEnds) {
     if (fs::exists(tmp / "S001.bak")) fs::rename(tmp / "S001.bak", tmp / "S001.zip");
   }
 
-  // With the password or a handler nothing is changed, and all comes out.
+  // With the password all comes out.
   ScriptedDialogsScope dialogs;
   TZavOzeriz zip(nullptr);
   runUnattended(zip, tmp / "temp");

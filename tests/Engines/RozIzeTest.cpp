@@ -138,9 +138,18 @@ TEST(RozIze, SelectionDirectoryNamesAndPrefixedArchives) {
     o.dirNames = row.dirNames;
     EXPECT_EQ(runUnzip((dir / row.archive).string(), o, rec), static_cast<int32_t>(row.expected.size()));
     std::vector<std::string> got;
-    for (const auto& [name, data] : treeOf(target))
+    int64_t bytes = 0;
+    for (const auto& [name, data] : treeOf(target)) {
       got.push_back(name);
+      bytes += static_cast<int64_t>(data.size());
+    }
     EXPECT_EQ(got, row.expected);
+    // The totals count the files to come, not the folder entries zip -r wrote, which get no
+    // new-file event: a progress bar reaches its end.
+    ASSERT_EQ(rec.of(zcaTotalFiles).size(), 1u);
+    EXPECT_EQ(rec.of(zcaTotalFiles)[0].size, static_cast<int64_t>(row.expected.size()));
+    EXPECT_EQ(rec.of(zcaNewFile).size(), row.expected.size());
+    EXPECT_EQ(rec.of(zcaTotalSize)[0].size, bytes);
   }
   // The marker shifts every offset by four bytes; the directory is still found.
   Recorder rec;
@@ -516,6 +525,9 @@ TEST(RozIze, AMemberDamagedUnderTheRightPasswordIsReportedAsDamage) {
 // (from the published zip application note, checked by Python's reader) for seed after seed of
 // the headers' random bytes, among them those where the first member's password passes the
 // second member's check byte (one in 256): each member is asked for once and comes out.
+// With one byte of the first member's data flipped, its password opens nothing whole and so
+// proves nothing: where it passes the second member's check byte it is taken as that member's
+// own (whose data then fail) and nobody is asked again; elsewhere the second is asked for.
 TEST(RozIze, MembersUnderDifferentPasswordsAreEachAskedFor) {
   TempDir dir;
   const std::string listing = python(
@@ -542,7 +554,7 @@ TEST(RozIze, MembersUnderDifferentPasswordsAreEachAskedFor) {
       "    return bytes(out)\n"
       "members = [(b'one.bin', b'alpha', bytes(range(200))), (b'two.bin', b'beta', bytes(range(255, 55, "
       "-1)))]\n"
-      "def write(seed, path):\n"
+      "def write(seed, path, damaged):\n"
       "  rng = random.Random(seed)\n"
       "  local = central = b''\n"
       "  clash = False\n"
@@ -557,6 +569,9 @@ TEST(RozIze, MembersUnderDifferentPasswordsAreEachAskedFor) {
       "    local += b'PK\\x03\\x04' + fields + name + body\n"
       "  end = b'PK\\x05\\x06' + struct.pack('<HHHHIIH', 0, 0, 2, 2, len(central), len(local), 0)\n"
       "  open(path, 'wb').write(local + central + end)\n"
+      "  bad = bytearray(local + central + end)\n"
+      "  bad[30 + 7 + 12 + 100] ^= 0x20\n"
+      "  open(damaged, 'wb').write(bad)\n"
       "  z = zipfile.ZipFile(path)\n"
       "  assert [z.read(n.decode(), pwd=p) for n, p, d in members] == [d for n, p, d in members]\n"
       "  return clash\n"
@@ -564,8 +579,8 @@ TEST(RozIze, MembersUnderDifferentPasswordsAreEachAskedFor) {
       "for seed in range(4000):\n"
       "  path = " +
       q(dir.path()) +
-      " + '/s%d.zip' % seed\n"
-      "  clash = write(seed, path)\n"
+      " + '/%s%d.zip'\n"
+      "  clash = write(seed, path % ('s', seed), path % ('d', seed))\n"
       "  if seed < 20 or clash: print(seed, int(clash))\n"
       "  clashes += clash\n"
       "  if clashes == 3 and seed >= 19: break\n");
@@ -575,22 +590,35 @@ TEST(RozIze, MembersUnderDifferentPasswordsAreEachAskedFor) {
     SCOPED_TRACE("seed " + std::to_string(seed) + (clash ? ", check byte clash" : ""));
     ++archives;
     clashes += clash;
-    Recorder rec;
-    std::vector<std::string> askedFor;
-    answerPasswords(rec, [&](const std::string& name, size_t) {
-      askedFor.push_back(name);
-      return name == "one.bin" ? "alpha" : name == "two.bin" ? "beta" : "";
-    });
-    UnzipOptions o;
-    o.baseDir = (dir / ("t" + std::to_string(seed))).string();
-    o.passwordReqCount = 3;
-    EXPECT_EQ(runUnzip((dir / ("s" + std::to_string(seed) + ".zip")).string(), o, rec), 2);
-    EXPECT_EQ(askedFor, (std::vector<std::string>{"one.bin", "two.bin"}));
-    EXPECT_TRUE(rec.errorCodes().empty());
     std::string two;
     for (int b = 255; b > 55; --b)
       two += static_cast<char>(b);
-    EXPECT_EQ(kvtest::readFile(fs::path(o.baseDir) / "two.bin"), two);
+    for (const char* kind : {"s", "d"}) {
+      const bool damaged = kind == std::string("d");
+      SCOPED_TRACE(damaged ? "one.bin damaged" : "whole");
+      Recorder rec;
+      std::vector<std::string> askedFor;
+      answerPasswords(rec, [&](const std::string& name, size_t) {
+        askedFor.push_back(name);
+        return name == "one.bin" ? "alpha" : name == "two.bin" ? "beta" : "";
+      });
+      UnzipOptions o;
+      o.baseDir = (dir / (kind + std::string("t") + std::to_string(seed))).string();
+      o.passwordReqCount = 3;
+      const bool twoComesOut = !damaged || !clash;
+      EXPECT_EQ(runUnzip((dir / (kind + std::to_string(seed) + ".zip")).string(), o, rec),
+                (damaged ? 0 : 1) + (twoComesOut ? 1 : 0));
+      const std::vector<std::string> asked =
+          twoComesOut ? std::vector<std::string>{"one.bin", "two.bin"} : std::vector<std::string>{"one.bin"};
+      EXPECT_EQ(askedFor, asked);
+      EXPECT_EQ(rec.errorCodes().empty(), !damaged);
+      EXPECT_EQ(fs::exists(fs::path(o.baseDir) / "one.bin"), !damaged);
+      if (twoComesOut) {
+        EXPECT_EQ(kvtest::readFile(fs::path(o.baseDir) / "two.bin"), two);
+      } else {
+        EXPECT_FALSE(fs::exists(fs::path(o.baseDir) / "two.bin"));
+      }
+    }
   }
   EXPECT_EQ(clashes, 3);
   EXPECT_GE(archives, 20);
