@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 
 // The unzip engine's entry points, linked into the stub instead of loaded.
 extern "C" int32_t RozIzeExec(const UnzipCommandRecord* command);
@@ -142,6 +143,29 @@ private:
 ExtractOutcome extract(const ExtractRequest& request, pf::DialogService& dialogs,
                        const ProgressReport& progress) {
   return Run(request, dialogs, progress).execute();
+}
+
+NewFolders::NewFolders(const std::string& target, const std::vector<std::string>& archiveFolders) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::absolute(target, ec).lexically_normal();
+  if (ec || base.empty()) return;
+  if (!base.has_filename() && base != base.root_path()) base = base.parent_path(); // given as "out/"
+  const auto missing = [&](const fs::path& p) { return !fs::exists(fs::symlink_status(p, ec)); };
+  for (fs::path p = base; !p.empty() && p != p.root_path() && missing(p); p = p.parent_path())
+    paths_.push_back(p.string());
+  for (const auto& folder : archiveFolders)
+    if (missing(base / folder)) paths_.push_back((base / folder).string());
+  // A folder's path is longer than its parent's: the longest go first.
+  std::sort(paths_.begin(), paths_.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+void NewFolders::remove() const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const auto& path : paths_)
+    if (fs::is_directory(fs::symlink_status(path, ec)) && fs::is_empty(path, ec)) fs::remove(path, ec);
 }
 
 } // namespace sfxstub

@@ -37,4 +37,16 @@ using ProgressReport = std::function<bool(const std::string& name, uint64_t done
 ExtractOutcome extract(const ExtractRequest& request, kv::platform::DialogService& dialogs,
                        const ProgressReport& progress);
 
+// The folders an extraction into `target` may make that are not there yet: the target with its
+// missing parents, and the archive's folders below it. A run that extracted nothing takes them
+// away again, deepest first, so the target is left as it was; one that holds anything stays.
+class NewFolders {
+public:
+  NewFolders(const std::string& target, const std::vector<std::string>& archiveFolders);
+  void remove() const;
+
+private:
+  std::vector<std::string> paths_;
+};
+
 } // namespace sfxstub

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 
 namespace sfxstub {
@@ -29,6 +30,24 @@ public:
 };
 
 std::string text(const std::optional<std::string>& t) { return t ? *t : std::string(); }
+
+// The folders a member's name lies in, and the member itself when it is a folder ("a/b/" or the
+// file "a/b/c" give "a" and "a/b"). A name the engine refuses (absolute, "..") gives none.
+void addFolders(const std::string& name, std::set<std::string>& folders) {
+  if (name.empty() || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return;
+  std::vector<std::string> found;
+  std::string path;
+  size_t start = 0;
+  for (size_t end; (end = name.find('/', start)) != std::string::npos; start = end + 1) {
+    const std::string part = name.substr(start, end - start);
+    if (part == "..") return;
+    if (part.empty() || part == ".") continue;
+    path += (path.empty() ? "" : "/") + part;
+    found.push_back(path);
+  }
+  if (name.substr(start) == "..") return;
+  folders.insert(found.begin(), found.end());
+}
 
 } // namespace
 
@@ -68,15 +87,18 @@ Package readPackage(const std::string& path) {
   p.defaultDir = text(header->DefaultDir);
   p.commandLine = text(header->CommandLine);
   p.message = text(header->Message);
+  std::set<std::string> folders;
   for (const auto& e : dir->entries) {
     Member m;
     m.name = e.textName();
+    addFolders(m.name, folders);
     if (m.name.empty() || m.name.back() == '/') continue;
     m.size = e.uncompressedSize;
     m.encrypted = (e.flags & kv::engine::kFlagEncrypted) != 0;
     p.totalSize += m.size;
     p.members.push_back(std::move(m));
   }
+  p.folders.assign(folders.begin(), folders.end());
   return p;
 }
 

@@ -29,7 +29,8 @@ struct Package {
   uint8_t overwrite = ZavSFXFormat::OverWriteConfirm;
   uint32_t style = ZavSFXFormat::StyleOK;
   std::string caption, defaultDir, commandLine, message;
-  std::vector<Member> members; // files; folders of their own come out with every member
+  std::vector<Member> members;      // files; folders of their own come out with every member
+  std::vector<std::string> folders; // every folder the members' names hold, as "docs/old"
   uint64_t totalSize = 0;
 
   bool has(uint16_t option) const { return (options & option) != 0; }

@@ -15,7 +15,9 @@
 // Exit codes: 0 every file came out (existing files kept as the settings or the user said
 // count as done) and the command line, when one ran, ended well; 1 damaged, truncated or
 // refused archive, a member not extracted, no room, or a failed command; 2 a wrong command
-// line; 3 the user cancelled.
+// line; 3 the user cancelled; 4 every file came out, but the command line was not run, as it
+// asks to be confirmed and there was no window to confirm it in. A run that extracted nothing
+// leaves no folder behind that it made.
 #include "SfxCommand.h"
 #include "SfxExtract.h"
 #include "SfxPackage.h"
@@ -41,7 +43,7 @@ namespace fmt = ZavSFXFormat;
 
 namespace {
 
-constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitCancelled = 3;
+constexpr int ExitDone = 0, ExitFailed = 1, ExitUsage = 2, ExitCancelled = 3, ExitCommandNotRun = 4;
 
 struct Arguments {
   bool valid = true;
@@ -131,11 +133,15 @@ public:
           pf::mb::ICONERROR);
       return ExitFailed;
     }
+    const NewFolders made(request.target, package_.folders);
     const ExtractOutcome outcome =
         extract(request, *dialogs_, [this](const std::string& name, uint64_t done, uint64_t total) {
           return !window_ || window_->calls().progress(window_->calls().self, name.c_str(), done, total) != 0;
         });
-    if (!outcome.complete(expected)) return reportIncomplete(outcome, expected, request.target);
+    if (!outcome.complete(expected)) {
+      if (outcome.extracted == 0) made.remove();
+      return reportIncomplete(outcome, expected, request.target);
+    }
     if (!package_.has(fmt::OptNoSuccessMsg)) {
       std::string text = countText(outcome.extracted, "file") + " extracted to " + request.target + ".";
       if (outcome.kept) text += "\n" + countText(outcome.kept, "existing file") + " left unchanged.";
@@ -232,8 +238,9 @@ private:
           window_ ? window_->calls().editCommand(window_->calls().self, target.c_str(), command.c_str())
                   : nullptr;
       if (!changed) {
-        if (!window_) std::fprintf(stderr, "Not run, as nobody could confirm it: %s\n", command.c_str());
-        return ExitDone;
+        if (window_) return ExitDone; // the user chose not to run it
+        std::fprintf(stderr, "Not run, as nobody could confirm it: %s\n", command.c_str());
+        return ExitCommandNotRun;
       }
       command = changed;
     }

@@ -168,8 +168,9 @@ TEST(SfxStub, TheHeadersOptionsBehaveAsStored) {
        "SFXCommandLine = 'install.sh \"with blank\"'\n"
        "SFXOptions = [SFXAutoRun]\n",
        nullptr, "-d out", 0, "new", "out with blank\n", "", "Not run"},
+      // A code of its own, so that a script learns the command did not run.
       {"nobody confirms the command",
-       "SFXCommandLine = 'install.sh'\nSFXOptions = [SFXAutoRun, SFXAskCmdLine]\n", nullptr, "-d out", 0,
+       "SFXCommandLine = 'install.sh'\nSFXOptions = [SFXAutoRun, SFXAskCmdLine]\n", nullptr, "-d out", 4,
        "new", "", "Not run, as nobody could confirm it: install.sh", ""},
       {"a command that cannot start", "SFXCommandLine = 'no-such-program'\nSFXOptions = [SFXAutoRun]\n",
        nullptr, "-d out", 1, "new", "", "Cannot start no-such-program", ""},
@@ -359,13 +360,25 @@ TEST(SfxStub, APasswordIsTypedOnATerminalWithoutADisplay) {
   fs::create_directories(tmp / "home");
   fs::create_directories(tmp / "run");
 
-  // Nobody at a terminal: nobody is asked, and the member is not extracted.
-  fs::create_directories(tmp / "alone");
-  const auto alone = runStub(tmp / "s.exe", "-d out", tmp / "alone");
-  EXPECT_EQ(alone.exitCode, 1);
-  EXPECT_NE(alone.err.find("Enter the password for docs/secret.txt"), std::string::npos) << alone.err;
-  EXPECT_NE(alone.err.find("cancelled for docs/secret.txt: not extracted"), std::string::npos) << alone.err;
-  EXPECT_FALSE(fs::exists(tmp / "alone" / "out" / "docs" / "secret.txt"));
+  // Nobody at a terminal: nobody is asked, nothing is extracted, and the target folder is left as
+  // it was: not made when it was missing, holding what it held and no folder of the archive's.
+  for (const char* out : {"new/out", "there"}) {
+    SCOPED_TRACE(out);
+    const fs::path alone = tmp / "alone";
+    if (out == std::string("there")) kvtest::writeFile(alone / out / "keep.txt", "kept\n");
+    fs::create_directories(alone);
+    const auto r = runStub(tmp / "s.exe", "-d " + std::string(out), alone);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Enter the password for docs/secret.txt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cancelled for docs/secret.txt: not extracted"), std::string::npos) << r.err;
+    std::set<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(alone))
+      left.insert(fs::relative(e.path(), alone).string());
+    const std::set<std::string> asItWas = out == std::string("there")
+                                              ? std::set<std::string>{"there", "there/keep.txt"}
+                                              : std::set<std::string>{};
+    EXPECT_EQ(left, asItWas);
+  }
 
   const auto typed = kvtest::run(kvtest::systemPython() + " -c " + kvtest::shellQuote(kTypePassword) + " " +
                                  kvtest::shellQuote((tmp / "s.exe").string()) + " " +
