@@ -304,6 +304,10 @@ TEST(SfxStub, HostileDamagedOrCutShortExecutablesWriteNothingOutsideTheTarget) {
       out.insert(e.path().filename().string());
     out.erase("sub"); // the planted link
     EXPECT_EQ(out, c.extracted ? std::set<std::string>{c.extracted} : std::set<std::string>{});
+    // Nothing extracted, nothing made: the target folder was not there before.
+    if (!c.extracted && std::string(c.name) != "a folder that is a link out") {
+      EXPECT_FALSE(fs::exists(run / "target"));
+    }
   }
 }
 
