@@ -221,6 +221,28 @@ TEST(DateChartData, SamplesMergeByExactDateAndBoundsUseAverages) {
   EXPECT_DOUBLE_EQ(chart.MaxDate, 45002);
   EXPECT_EQ(chart.Graph(1)->Title, "second");
 
+  // Beyond 32 bits the statistics and bounds start from the first value; a NaN counts for none.
+  TDateChart big;
+  big.AddSample(45000, 3e9);
+  big.AddSample(45000, 4e9);
+  big.AddSample(45001, -3e9);
+  big.AddSample(45001, -4e9);
+  big.AddSample(45001, std::nan(""));
+  big.AddGraph("far");
+  big.AddSample(1, 45002, 5e9);
+  big.AddSample(1, 45003, 6e9);
+  big.AddGraph("nan");
+  big.AddSample(2, 1, std::nan(""));
+  big.RecalcLimits();
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(0)->Min, 3e9);
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(0)->Max, 4e9);
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(1)->Min, -4e9);
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(1)->Max, -3e9);
+  EXPECT_DOUBLE_EQ(big.Graph(1)->MinValue, 5e9);
+  EXPECT_DOUBLE_EQ(big.Graph(2)->MaxValue, -2147483647.0);
+  EXPECT_DOUBLE_EQ(big.MinValue, 3.5e9); // the NaN average of day 45001 is no bound
+  EXPECT_DOUBLE_EQ(big.MaxValue, 6e9);
+
   TChartGraph own;
   own.AddSample(new TChartSample(45010, 3)); // folded at once
   EXPECT_DOUBLE_EQ(own.MaxValue, 3);
@@ -790,9 +812,9 @@ TEST(DateChartPrint, APrintedChartIsAPdfWithItsLabels) {
   printer.setOutputFile((dir / "chart.pdf").string());
   printer.BeginDoc();
   TDateChart chart;
-  TFont font; // a screen font handed over, as a form's font is
+  TFont font; // set by the host for the 300-dpi page: 33 pixels are 7.92 points
   font.SetName("DejaVu Sans");
-  font.SetSize(10);
+  font.SetHeight(-33);
   chart.SetFont(&font);
   chart.SetBounds(Rect(100, 100, 2000, 1300));
   chart.SetBorder(Rect(300, 0, 0, 250));
@@ -814,11 +836,12 @@ TEST(DateChartPrint, APrintedChartIsAPdfWithItsLabels) {
   ASSERT_EQ(text.exitCode, 0) << text.err;
   for (const char* label : {"12.50", "30.00", "2.25", "16.03.", "20.03.", "25.03."})
     EXPECT_NE(text.out.find(label), std::string::npos) << label << " in\n" << text.out;
-  // The font's 10 points are 10 points on paper: the label's box as high as the peer's, but for
-  // the font's height in whole printer pixels (42 for 41.7 at 300 dpi).
-  const double peer = kvtest::peerWordHeight("DejaVu Sans", 10, "12.50");
+  // The font is printed as set: the label's box as high as the peer's at 8 points, but for the
+  // 33 pixels being 7.92 points.
+  const double peer = kvtest::peerWordHeight("DejaVu Sans", 8, "12.50");
   ASSERT_GT(peer, 0) << "pango-view's page has no word pdftotext reads";
-  EXPECT_NEAR(kvtest::pdfWord(dir / "chart.pdf", "12.50").height(), peer, peer * 0.5 / 41.7);
+  EXPECT_NEAR(kvtest::pdfWord(dir / "chart.pdf", "12.50").height(), peer * 33 / (8 * 300 / 72.0),
+              peer * 0.01);
 }
 
 // ---- the library's interface ----
