@@ -469,12 +469,17 @@ TEST(DateChartPaint, MarginFillsRemoveWhatLiesOutsideThePlot) {
       }
     }
   }
-  // The line from day 99 to day 105 crosses the plot.
-  bool blue = false;
+  // The line from day 99 to day 105 crosses the plot, its last column 37 included: the right
+  // margin starts after it. From (0, 3) to (60, 9) the line passes column 37 at row 6.7.
+  auto blue = [&](int x, int y) {
+    return (b.PixelS(x, y) & 0xFF) > 0x80 && (b.PixelS(x, y) >> 16 & 0xFF) < 0x80;
+  };
+  bool crosses = false;
   for (int x = 11; x < 37; ++x)
     for (int y = 2; y < 16; ++y)
-      blue |= (b.PixelS(x, y) & 0xFF) > 0x80 && (b.PixelS(x, y) >> 16 & 0xFF) < 0x80;
-  EXPECT_TRUE(blue);
+      crosses |= blue(x, y);
+  EXPECT_TRUE(crosses);
+  EXPECT_TRUE(blue(37, 7));
 }
 
 // What lies above the plot goes with the top margin: a limit line there without samples (no
@@ -573,6 +578,14 @@ TEST(DateChartPaint, DateStripHoldsUprightLabelsAndTheBandContinuesOverThem) {
   EXPECT_EQ(b.PixelS(32, 12), W);
   EXPECT_EQ(b.PixelS(25, 40), 0u);         // the band stops at Bounds.Bottom
   EXPECT_EQ(b.PixelS(25, 3), 0xFFDFDFFFu); // and over the plot
+
+  // Over the labels from the first label's day on: the band of 45001 covers columns 6..19.
+  for (const auto& [x, colour] : {std::pair{45001.0, 0xFFDFDFFFu}, std::pair{45000.75, W}}) {
+    SCOPED_TRACE(x);
+    chart.SetCurrentX(x);
+    chart.Paint(&b);
+    EXPECT_EQ(b.PixelS(8, 12), colour);
+  }
 }
 
 TEST(DateChartPaint, LabelsStopAtTheLastDateAndGridLinesAtTheRightEdge) {
