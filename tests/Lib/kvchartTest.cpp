@@ -638,6 +638,7 @@ TEST(DateChartPaint, DegenerateScalesAndFarCoordinatesNeitherHangNorAllocate) {
     const char* what;
     double xStep, custX, start;
     TRect bounds, border;
+    double value = 1; // times the day's number, for every sample
   };
   const Case cases[] = {
       {"zero step", 0, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, 20)},
@@ -649,6 +650,7 @@ TEST(DateChartPaint, DegenerateScalesAndFarCoordinatesNeitherHangNorAllocate) {
       {"far bounds", 13, 1, 45000, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(50, 0, 0, 20)},
       {"huge bottom border", 13, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, 1000000000)},
       {"negative bottom border", 13, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, -50)},
+      {"NaN values", 13, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, 20), std::nan("")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -661,7 +663,7 @@ TEST(DateChartPaint, DegenerateScalesAndFarCoordinatesNeitherHangNorAllocate) {
     chart.SetDrawXGrid(true);
     chart.SetPaintPoints(true);
     for (int d = 1; d <= 5; ++d)
-      chart.AddSample(45000 + d, d);
+      chart.AddSample(45000 + d, d * c.value);
     chart.RecalcLimits();
     const auto t0 = std::chrono::steady_clock::now();
     TBitmap32 b(200, 120);
