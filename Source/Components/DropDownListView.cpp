@@ -9,7 +9,8 @@ using namespace kv::platform;
 Raster ComboArrowBitmap() {
   Raster r(7, 4, toColor32(clBtnFace));
   for (int y = 0; y < 4; ++y)
-    for (int x = y; x < 7 - y; ++x) r.setPixel(x, y, 0xFF000000);
+    for (int x = y; x < 7 - y; ++x)
+      r.setPixel(x, y, 0xFF000000);
   return r;
 }
 
@@ -168,7 +169,9 @@ void TDropDownListView::CreateParams(TCreateParams& Params) {
 
 void TDropDownListView::CreateWindowHandle(const TCreateParams& Params) {
   TCustomEdit::CreateWindowHandle(Params);
-  Btn->SetBounds(174, 0, 17, 17);
+  // At the field's right end by the rule of SetBounds: a window made after the last SetBounds
+  // (a field made in code, or sized before its form had a window) has its button there too.
+  placeButton(0, 17);
   Btn->SetCursor(crArrow);
   Btn->SetDown(false);
   Btn->OnClick.Bind([this](TObject* Sender) { BtnClick(Sender); }, "BtnClick");
@@ -200,10 +203,13 @@ void TDropDownListView::SetEditRect() {
 void TDropDownListView::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   TCustomEdit::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (Parent() && Btn) {
-    Btn->SetLeft(Width() - Btn->Width() - 4);
-    Btn->SetHeight(Height() - 4);
+    placeButton(Btn->Top(), Btn->Width());
     SetEditRect();
   }
+}
+
+void TDropDownListView::placeButton(int ATop, int AWidth) {
+  Btn->SetBounds(Width() - AWidth - 4, ATop, AWidth, Height() - 4);
 }
 
 void TDropDownListView::SetColumns(const TListColumns* Value) {

@@ -92,6 +92,8 @@ protected:
   void SetEditRect();
 
 private:
+  // The button at the field's right end, 4 pixels short of the field's height.
+  void placeButton(int ATop, int AWidth);
   kv::platform::TBitmap glyph_;
   bool syncingGlyph_ = false;
   TRect editRect_;

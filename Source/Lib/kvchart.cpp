@@ -33,6 +33,19 @@ void segment(HDC dc, int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
+// Widens lo..hi to take v. The first number sets both (lo above hi says none came yet):
+// starting from fixed bounds would keep them for numbers beyond, so values above 2^31 would
+// report a minimum of 2^31. A NaN widens nothing.
+void widen(double v, double& lo, double& hi) {
+  if (std::isnan(v)) return;
+  if (lo > hi) {
+    lo = hi = v;
+    return;
+  }
+  if (v > hi) hi = v;
+  if (v < lo) lo = v;
+}
+
 } // namespace
 
 // ---- TChartLine ----
@@ -98,8 +111,7 @@ void TChartSample::Calc() {
   Max = -2147483647.0;
   Min = 2147483647.0;
   for (const double v : Values) {
-    if (v > Max) Max = v;
-    if (v < Min) Min = v;
+    widen(v, Min, Max);
     Average += v;
   }
   if (ValueCount != 0) Average /= ValueCount;
@@ -128,10 +140,8 @@ TChartGraph::~TChartGraph() {
 }
 
 void TChartGraph::fold(const TChartSample& s) {
-  if (s.Date > MaxDate) MaxDate = s.Date;
-  if (s.Date < MinDate) MinDate = s.Date;
-  if (s.Average > MaxValue) MaxValue = s.Average;
-  if (s.Average < MinValue) MinValue = s.Average;
+  widen(s.Date, MinDate, MaxDate);
+  widen(s.Average, MinValue, MaxValue);
 }
 
 void TChartGraph::AddSample(TChartSample* ASample) {
@@ -267,10 +277,15 @@ void TDateChart::RecalcLimits() {
     TChartGraph* graph = Graph(i);
     if (!graph) continue;
     graph->RecalcLimits();
-    if (graph->MaxDate > MaxDate) MaxDate = graph->MaxDate;
-    if (graph->MinDate < MinDate) MinDate = graph->MinDate;
-    if (graph->MaxValue > MaxValue) MaxValue = graph->MaxValue;
-    if (graph->MinValue < MinValue) MinValue = graph->MinValue;
+    // A graph without samples keeps its starting bounds, which are no dates or values of it.
+    if (graph->MinDate <= graph->MaxDate) {
+      widen(graph->MinDate, MinDate, MaxDate);
+      widen(graph->MaxDate, MinDate, MaxDate);
+    }
+    if (graph->MinValue <= graph->MaxValue) {
+      widen(graph->MinValue, MinValue, MaxValue);
+      widen(graph->MaxValue, MinValue, MaxValue);
+    }
   }
   double top, bottom, centre;
   switch (ScaleType) {
@@ -594,9 +609,9 @@ void TDateChart::paintDateStrip(TBitmap32& b, const TRect& r) const {
 }
 
 void TDateChart::Print(HDC DC) {
-  // The chart's font at the device's own resolution: its points are as large on paper as on
-  // the screen.
-  const LOGFONTA font = logFontOf(Font->InfoAt(GetDeviceCaps(DC, LOGPIXELSY)));
+  // The font as the host set it: a host that prints sets its height in the device's pixels,
+  // as it does Bounds and XStep.
+  const LOGFONTA font = logFontOf(Font->Info());
   const HFONT printFont = CreateFontIndirectA(font);
   const HGDIOBJ oldFont = SelectObject(DC, printFont);
   const TRect r = plotRect();

@@ -23,8 +23,9 @@ protected:
     auto* b = new TAnimBtn(form);
     b->SetParent(form);
     b->SetBounds(10, 10, 72, 24);
-    TBitmap strip;
-    strip.SetSize(400, 30);
+    TBitmap strip; // sized one side at a time, as a form's code does
+    strip.SetWidth(400);
+    strip.SetHeight(30);
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 400; ++x)
         strip.raster().setPixel(x, y, kFrames[x / 100]);
@@ -48,6 +49,13 @@ TEST_F(AnimbtnTest, NewButtonAndItsStrip) {
   EXPECT_EQ(b->Height(), 30);
   EXPECT_EQ(b->State(), 0);
   EXPECT_EQ(px(b, 50, 15), kFrames[0]);
+  // A strip without width makes frames without width; a strip too large for memory is refused.
+  TBitmap thin;
+  thin.SetHeight(30);
+  EXPECT_THROW(thin.SetSize(100000, 100000), EOutOfMemory);
+  b->SetImg(thin);
+  EXPECT_EQ(b->Width(), 0);
+  EXPECT_EQ(b->Height(), 30);
 }
 
 TEST_F(AnimbtnTest, StoredButtonTakesItsSizeFromItsStrip) {

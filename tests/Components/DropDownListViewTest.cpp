@@ -2,7 +2,7 @@
 // captured press, the caption copied on a row click, and what a stored form brings back.
 #include "DropDownListView.h"
 
-#include "../Platform/Ui/UiTestSupport.h"
+#include "../Platform/Ui/ControlTestSupport.h"
 
 #include "Platform/Rtl/Streaming.h"
 
@@ -11,7 +11,7 @@ using namespace DropDownListView;
 
 namespace {
 
-class DropDownListViewTest : public kvtest::UiTest {
+class DropDownListViewTest : public kvtest::ControlTest {
 protected:
   TDropDownListView* make(int left = 20, int top = 30) {
     form = TCustomForm::CreateNew<TForm>(&Application());
@@ -23,7 +23,8 @@ protected:
     f->SetLeft(left);
     f->SetTop(top);
     f->Columns().Add()->SetWidth(120);
-    for (const char* s : {"alpha", "beta", "gamma"}) f->Items().Add()->SetCaption(s);
+    for (const char* s : {"alpha", "beta", "gamma"})
+      f->Items().Add()->SetCaption(s);
     form->Show();
     Application().ProcessMessages();
     return f;
@@ -54,6 +55,7 @@ TEST_F(DropDownListViewTest, NewFieldAndItsList) {
 
 TEST_F(DropDownListViewTest, WindowCreationSetsTheButtonAndClosesTheList) {
   auto* f = make();
+  EXPECT_EQ(f->Btn->Left(), 216 - 17 - 4);
   EXPECT_EQ(f->Btn->Top(), 0);
   EXPECT_EQ(f->Btn->Width(), 17);
   EXPECT_EQ(f->Btn->Height(), 17);
@@ -65,6 +67,29 @@ TEST_F(DropDownListViewTest, WindowCreationSetsTheButtonAndClosesTheList) {
   EXPECT_EQ(GetClassStyle(f->List->Handle()), CS_SAVEBITS);
   EXPECT_TRUE(GetWindowLong(f->Handle(), GWL_STYLE) & ES_MULTILINE);
   EXPECT_EQ(f->EditRect(), (TRect{0, 0, f->ClientWidth() - 17 - 2, f->ClientHeight() + 1}));
+}
+
+// A field sized before its window exists has its button at its right end once shown, and the
+// text of the box face (black boxes) stops before the button's face.
+TEST_F(DropDownListViewTest, FieldMadeInCodeShowsItsButtonAtItsRightEnd) {
+  form = makeForm(300, 100);
+  auto* f = new TDropDownListView(form);
+  f->SetParent(form);
+  f->SetBounds(10, 10, 180, 21);
+  f->SetText(std::string(40, 'W'));
+  show(form);
+  f->SetSelLength(0); // the text in black, not selected
+  EXPECT_EQ(f->Btn->Left(), 180 - 17 - 4);
+  EXPECT_EQ(f->Btn->Height(), 17);
+  const int frame = (f->Width() - f->ClientWidth()) / 2, button = frame + 180 - 17 - 4, y = frame + 6;
+  int lastText = -1;
+  for (int x = frame; x < button; ++x)
+    if (px(f, x, y) == kvtest::kBlack) lastText = x;
+  // The text runs up to the button's edge less 2 and stops there; a box is 5 of 6 columns.
+  EXPECT_GT(lastText, button - 2 - 6);
+  EXPECT_LT(lastText, button - 2);
+  EXPECT_EQ(px(f, button + 3, y), kvtest::kFace);
+  EXPECT_EQ(px(f, button + 8, y), kvtest::kBlack); // the arrow in the button's middle
 }
 
 TEST_F(DropDownListViewTest, SetBoundsMovesTheButtonOnlyWithAParent) {

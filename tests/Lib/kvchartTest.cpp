@@ -221,6 +221,28 @@ TEST(DateChartData, SamplesMergeByExactDateAndBoundsUseAverages) {
   EXPECT_DOUBLE_EQ(chart.MaxDate, 45002);
   EXPECT_EQ(chart.Graph(1)->Title, "second");
 
+  // Beyond 32 bits the statistics and bounds start from the first value; a NaN counts for none.
+  TDateChart big;
+  big.AddSample(45000, 3e9);
+  big.AddSample(45000, 4e9);
+  big.AddSample(45001, -3e9);
+  big.AddSample(45001, -4e9);
+  big.AddSample(45001, std::nan(""));
+  big.AddGraph("far");
+  big.AddSample(1, 45002, 5e9);
+  big.AddSample(1, 45003, 6e9);
+  big.AddGraph("nan");
+  big.AddSample(2, 1, std::nan(""));
+  big.RecalcLimits();
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(0)->Min, 3e9);
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(0)->Max, 4e9);
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(1)->Min, -4e9);
+  EXPECT_DOUBLE_EQ(big.Graph(0)->Sample(1)->Max, -3e9);
+  EXPECT_DOUBLE_EQ(big.Graph(1)->MinValue, 5e9);
+  EXPECT_DOUBLE_EQ(big.Graph(2)->MaxValue, -2147483647.0);
+  EXPECT_DOUBLE_EQ(big.MinValue, 3.5e9); // the NaN average of day 45001 is no bound
+  EXPECT_DOUBLE_EQ(big.MaxValue, 6e9);
+
   TChartGraph own;
   own.AddSample(new TChartSample(45010, 3)); // folded at once
   EXPECT_DOUBLE_EQ(own.MaxValue, 3);
@@ -447,12 +469,17 @@ TEST(DateChartPaint, MarginFillsRemoveWhatLiesOutsideThePlot) {
       }
     }
   }
-  // The line from day 99 to day 105 crosses the plot.
-  bool blue = false;
+  // The line from day 99 to day 105 crosses the plot, its last column 37 included: the right
+  // margin starts after it. From (0, 3) to (60, 9) the line passes column 37 at row 6.7.
+  auto blue = [&](int x, int y) {
+    return (b.PixelS(x, y) & 0xFF) > 0x80 && (b.PixelS(x, y) >> 16 & 0xFF) < 0x80;
+  };
+  bool crosses = false;
   for (int x = 11; x < 37; ++x)
     for (int y = 2; y < 16; ++y)
-      blue |= (b.PixelS(x, y) & 0xFF) > 0x80 && (b.PixelS(x, y) >> 16 & 0xFF) < 0x80;
-  EXPECT_TRUE(blue);
+      crosses |= blue(x, y);
+  EXPECT_TRUE(crosses);
+  EXPECT_TRUE(blue(37, 7));
 }
 
 // What lies above the plot goes with the top margin: a limit line there without samples (no
@@ -551,6 +578,14 @@ TEST(DateChartPaint, DateStripHoldsUprightLabelsAndTheBandContinuesOverThem) {
   EXPECT_EQ(b.PixelS(32, 12), W);
   EXPECT_EQ(b.PixelS(25, 40), 0u);         // the band stops at Bounds.Bottom
   EXPECT_EQ(b.PixelS(25, 3), 0xFFDFDFFFu); // and over the plot
+
+  // Over the labels from the first label's day on: the band of 45001 covers columns 6..19.
+  for (const auto& [x, colour] : {std::pair{45001.0, 0xFFDFDFFFu}, std::pair{45000.75, W}}) {
+    SCOPED_TRACE(x);
+    chart.SetCurrentX(x);
+    chart.Paint(&b);
+    EXPECT_EQ(b.PixelS(8, 12), colour);
+  }
 }
 
 TEST(DateChartPaint, LabelsStopAtTheLastDateAndGridLinesAtTheRightEdge) {
@@ -603,6 +638,7 @@ TEST(DateChartPaint, DegenerateScalesAndFarCoordinatesNeitherHangNorAllocate) {
     const char* what;
     double xStep, custX, start;
     TRect bounds, border;
+    double value = 1; // times the day's number, for every sample
   };
   const Case cases[] = {
       {"zero step", 0, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, 20)},
@@ -614,6 +650,7 @@ TEST(DateChartPaint, DegenerateScalesAndFarCoordinatesNeitherHangNorAllocate) {
       {"far bounds", 13, 1, 45000, Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(50, 0, 0, 20)},
       {"huge bottom border", 13, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, 1000000000)},
       {"negative bottom border", 13, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, -50)},
+      {"NaN values", 13, 1, 45000, Rect(0, 0, 200, 100), Rect(50, 0, 0, 20), std::nan("")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -626,7 +663,7 @@ TEST(DateChartPaint, DegenerateScalesAndFarCoordinatesNeitherHangNorAllocate) {
     chart.SetDrawXGrid(true);
     chart.SetPaintPoints(true);
     for (int d = 1; d <= 5; ++d)
-      chart.AddSample(45000 + d, d);
+      chart.AddSample(45000 + d, d * c.value);
     chart.RecalcLimits();
     const auto t0 = std::chrono::steady_clock::now();
     TBitmap32 b(200, 120);
@@ -790,9 +827,9 @@ TEST(DateChartPrint, APrintedChartIsAPdfWithItsLabels) {
   printer.setOutputFile((dir / "chart.pdf").string());
   printer.BeginDoc();
   TDateChart chart;
-  TFont font; // a screen font handed over, as a form's font is
+  TFont font; // set by the host for the 300-dpi page: 33 pixels are 7.92 points
   font.SetName("DejaVu Sans");
-  font.SetSize(10);
+  font.SetHeight(-33);
   chart.SetFont(&font);
   chart.SetBounds(Rect(100, 100, 2000, 1300));
   chart.SetBorder(Rect(300, 0, 0, 250));
@@ -814,11 +851,12 @@ TEST(DateChartPrint, APrintedChartIsAPdfWithItsLabels) {
   ASSERT_EQ(text.exitCode, 0) << text.err;
   for (const char* label : {"12.50", "30.00", "2.25", "16.03.", "20.03.", "25.03."})
     EXPECT_NE(text.out.find(label), std::string::npos) << label << " in\n" << text.out;
-  // The font's 10 points are 10 points on paper: the label's box as high as the peer's, but for
-  // the font's height in whole printer pixels (42 for 41.7 at 300 dpi).
-  const double peer = kvtest::peerWordHeight("DejaVu Sans", 10, "12.50");
+  // The font is printed as set: the label's box as high as the peer's at 8 points, but for the
+  // 33 pixels being 7.92 points.
+  const double peer = kvtest::peerWordHeight("DejaVu Sans", 8, "12.50");
   ASSERT_GT(peer, 0) << "pango-view's page has no word pdftotext reads";
-  EXPECT_NEAR(kvtest::pdfWord(dir / "chart.pdf", "12.50").height(), peer, peer * 0.5 / 41.7);
+  EXPECT_NEAR(kvtest::pdfWord(dir / "chart.pdf", "12.50").height(), peer * 33 / (8 * 300 / 72.0),
+              peer * 0.01);
 }
 
 // ---- the library's interface ----

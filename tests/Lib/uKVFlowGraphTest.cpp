@@ -190,11 +190,13 @@ TEST(FlowGraphScale, ValueScaleAndRows) {
   EXPECT_EQ(fg.Y2Screen(10), 10); // a tenth of the range of headroom above the top
   EXPECT_EQ(fg.Y2Screen(5), 63);  // round(115 - 52.27)
 
-  // Limits bound the scale by themselves once both are shown.
-  fg.SetVisibleLimits({fgUpper, fgLower});
-  EXPECT_NEAR(fg.YScale, 115.0 / 11, 1e-12); // the limits take effect at the next derivation
+  // Limits bound the scale by themselves once both are shown, from the next derivation on.
   fg.SetUpperLimit(50);
   fg.SetLowerLimit(-50);
+  EXPECT_NEAR(fg.YScale, 115.0 / 11, 1e-12); // not shown yet: the data bound the scale
+  fg.SetVisibleLimits({fgUpper, fgLower});
+  EXPECT_NEAR(fg.YScale, 115.0 / 11, 1e-12);
+  fg.Tidy();
   EXPECT_NEAR(fg.YScale, 115.0 / 110, 1e-12);
   EXPECT_NEAR(fg.YOffset, 115 - 50 * 115.0 / 110, 1e-9);
   const double before = fg.YScale;
@@ -299,6 +301,17 @@ TEST(FlowGraphPaint, InterpolatedAndInvisibleDaysAndTheMissingPreviousPoint) {
   EXPECT_EQ(g.at(6, 98), BG);
   EXPECT_EQ(g.at(1, 96), COL); // the frames are there
   EXPECT_EQ(g.at(13, 96), COL);
+
+  // Row 0: 11 lies there (120 - 11 * 120 / 11); a previous point on row 0 starts no line either.
+  Fixture h(100, 130, Rect(0, 0, 100, 130));
+  h.fg.SetYAxisPos(10);
+  h.limitsZeroToTen();
+  h.graph()->Samples->Add(100, 11, true); // (10, 0)
+  h.graph()->Samples->Add(101, 2, true);  // (22, 98)
+  h.fg.Tidy();
+  h.fg.DrawGraph(0);
+  EXPECT_EQ(h.at(16, 49), BG);
+  EXPECT_EQ(h.at(20, 96), COL);
 }
 
 TEST(FlowGraphPaint, GridLimitsLabelsAndDateLabels) {
@@ -334,7 +347,15 @@ TEST(FlowGraphPaint, GridLimitsLabelsAndDateLabels) {
   // lies past the chart at 132..143, and there is no thirteenth.
   EXPECT_EQ(f.at(137, 90), TXT);
   EXPECT_EQ(f.at(149, 90), BG);
-  EXPECT_EQ(f.at(8, 90), TXT); // label 1 at x 6
+  EXPECT_EQ(f.at(5, 90), BG); // label 1 at x 6, 4 left of its column
+  EXPECT_EQ(f.at(6, 90), TXT);
+
+  // A face of 8 (advance 4) keeps the labels below row 61 (93 - 8 * 4): the label band, cleared
+  // from PlotRect.Bottom + 6 = 56, leaves the end pixels of the axis and the grid at row 55.
+  f.bmp.Font.Height = 8;
+  f.fg.RePaint();
+  EXPECT_EQ(f.at(10, 55), 0xFF000001u);
+  EXPECT_EQ(f.at(22, 55), GRID);
 }
 
 // The whole picture on a bitmap filled beforehand with a colour that nothing paints, every kind
@@ -413,6 +434,8 @@ TEST(FlowGraphPaint, RePaintPixelTable) {
         {76, 120, GB, "the second graph's line over the first's"},
         {68, 118, GB, "the second graph's frame over the first's"},
         {142, 50, GCG, "the spread of day 7 in the plot"},
+        {142, 132, GCG, "the spread over the lower limit: graphs come after the lines"},
+        {140, 12, GC, "the frame around 10 over the upper limit"},
         {142, 162, BG, "the spread and frame below the plot, cleared with the label band"},
         {142, 185, BG, "the label band under the labels"},
         // Label 3 (10.03.24) at x 102, upward from row 180: eight boxes of 5 rows (the first
@@ -437,8 +460,13 @@ TEST(FlowGraphPaint, LimitLabelsEndLeftOfTheAxisAboveTheirLine) {
   f.limitsZeroToTen();
   f.fg.SetTarget(5);
   f.fg.DrawLimits();
-  // "5.00" is 24 pixels long: it runs upward from row y - 5 in the columns 15..26.
+  // "5.00" is 24 pixels long: it runs upward from row y - 5 (its first box on rows y - 10 to
+  // y - 6) in the columns 15..26.
   const int y = f.fg.Y2Screen(5);
+  EXPECT_EQ(f.at(20, y - 6), TXT);
+  EXPECT_EQ(f.at(20, y - 5), BG);
+  EXPECT_EQ(f.at(15, y - 8), TXT);
+  EXPECT_EQ(f.at(14, y - 8), BG);
   EXPECT_EQ(f.at(20, y - 8), TXT);
   EXPECT_EQ(f.at(20, y - 5 - 30), BG);
   EXPECT_EQ(f.at(30, y - 8), BG);

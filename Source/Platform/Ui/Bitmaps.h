@@ -18,11 +18,14 @@ public:
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const { return raster_.width(); }
-  int Height() const { return raster_.height(); }
+  // A width or height set while the other is still 0 is kept (the bitmap has no pixels yet)
+  // and takes effect once the other is set.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
   void SetWidth(int Value) { SetSize(Value, Height()); }
   void SetHeight(int Value) { SetSize(Width(), Value); }
-  // A new size; the pixels become white.
+  // A new size; the pixels become white. A size whose pixels would not fit in memory raises
+  // EOutOfMemory and leaves the bitmap as it was.
   void SetSize(int AWidth, int AHeight);
   bool Empty() const { return Width() == 0 || Height() == 0; }
   // A canvas on the pixels (valid while the bitmap lives; a new size keeps it valid).
@@ -38,7 +41,9 @@ public:
 
 private:
   void dropCanvas();
+  void take(Raster Pixels, int AWidth, int AHeight);
   Raster raster_;
+  int width_ = 0, height_ = 0;
   std::unique_ptr<TCanvas> canvas_;
 };
 

@@ -156,7 +156,9 @@ void RasterSurface::resize(int width, int height) {
   // Keep what was drawn where the old and new sizes overlap; the window system repaints the rest.
   Raster bigger(width, height, toColor32(clBtnFace));
   const int w = std::min(width, raster_.width()), h = std::min(height, raster_.height());
-  for (int y = 0; y < h; ++y) std::memcpy(bigger.row(y), raster_.row(y), size_t(w) * sizeof(TColor32));
+  // A window of no width has no rows to copy from or to.
+  for (int y = 0; w > 0 && y < h; ++y)
+    std::memcpy(bigger.row(y), raster_.row(y), size_t(w) * sizeof(TColor32));
   raster_ = std::move(bigger);
 }
 
