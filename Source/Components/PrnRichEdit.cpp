@@ -1,5 +1,7 @@
 #include "PrnRichEdit.h"
 
+#include "Platform/Rtl/ScopeExit.h"
+
 namespace PrnRichEdit {
 
 using namespace kv::platform;
@@ -23,15 +25,10 @@ void TPrnRichEdit::PrintToDC(HDC DC, const TRect& R) {
   range.chrg = CHARRANGE{0, -1};
   const int oldMapMode = SetMapMode(DC, MM_TEXT);
   Perform(EM_FORMATRANGE, 0, 0);
-  struct Finish {
-    TPrnRichEdit& self;
-    HDC dc;
-    int mapMode;
-    ~Finish() {
-      self.Perform(EM_FORMATRANGE, 0, 0);
-      SetMapMode(dc, mapMode);
-    }
-  } finish{*this, DC, oldMapMode};
+  const ScopeExit finish([&] {
+    Perform(EM_FORMATRANGE, 0, 0);
+    SetMapMode(DC, oldMapMode);
+  });
   Perform(EM_FORMATRANGE, 1, reinterpret_cast<LPARAM>(&range));
 }
 

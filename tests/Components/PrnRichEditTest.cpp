@@ -14,6 +14,7 @@
 #include "Platform/Rtl/ScopeExit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 using namespace kv::platform;
@@ -189,6 +190,86 @@ TEST_F(PrnRichEditTest, LinesBreakAfterTheLastBlankThatFits) {
     EXPECT_EQ(texts(dc), expected) << row.text;
     TComponent::Free(e);
   }
+}
+
+// At 96 dpi the stops stand every 48 pixels (half an inch) from the rectangle's left, at 10.
+TEST_F(PrnRichEditTest, TabsAdvanceToTheNextStop) {
+  const struct {
+    std::string text;
+    int width;
+    std::vector<std::string> out;
+  } rows[] = {
+      {"a\tb", 200, {"TextOut(10,9,\"a\")", "TextOut(58,9,\"b\")"}},
+      {"\tc", 200, {"TextOut(58,9,\"c\")"}},
+      {"a\t\tb", 200, {"TextOut(10,9,\"a\")", "TextOut(106,9,\"b\")"}},
+      {"abcdefgh\tb", 200, {"TextOut(10,9,\"abcdefgh\")", "TextOut(106,9,\"b\")"}}, // on a stop: the next
+      {"x\t", 200, {"TextOut(10,9,\"x\")"}},
+      {"\t\nn", 200, {"TextOut(10,21,\"n\")"}}, // a tab alone still makes its line
+      // The next stop lies past the edge: the line breaks after the tab, as after a blank.
+      {"aaaaaaaaa\tb", 60, {"TextOut(10,9,\"aaaaaaaaa\")", "TextOut(10,21,\"b\")"}},
+  };
+  for (const auto& row : rows) {
+    auto* e = makeEdit({row.text});
+    RecordingDC dc(caps(96, 96));
+    e->PrintToDC(dc.Handle(), TRect{10, 0, 10 + row.width, 200});
+    EXPECT_EQ(texts(dc), row.out) << row.text;
+    TComponent::Free(e);
+  }
+}
+
+// On paper: an empty line takes a line's height, and a tab leaves a gap (no missing glyph's box)
+// up to the stop half an inch (36 points) from the rectangle's left.
+TEST_F(PrnRichEditTest, EmptyLinesAndTabsKeepTheirPlacesOnPaper) {
+  if (const auto missing = kvtest::missingPdfPeer(); !missing.empty()) GTEST_SKIP() << missing << " missing";
+  if (!kvtest::haveTool("pdftoppm")) GTEST_SKIP() << "pdftoppm missing";
+  kvtest::TempDir dir;
+  auto* e = new TPrnRichEdit(&Application());
+  e->Font().SetName("DejaVu Sans");
+  e->Font().SetSize(12);
+  for (const char* line : {"Kopf", "", "Mitte", "Fuss", "a\tb"})
+    e->Lines().Add(line);
+  Printer& printer = CurrentPrinter();
+  const PrinterSetup kept = printer.setup();
+  PrinterSetup setup;
+  setup.marginMm = 0;
+  setup.dpi = 300;
+  printer.setSetup(setup);
+  const kvtest::fs::path pdf = dir / "lines.pdf";
+  printer.setOutputFile(pdf.string());
+  const ScopeExit printerBack([&] {
+    printer.setOutputFile("");
+    printer.setSetup(kept);
+  });
+  printer.BeginDoc();
+  e->PrintToDC(printer.Handle(), TRect{300, 300, 2400, 3000}); // from one inch, 72 points, in
+  printer.EndDoc();
+  const auto kopf = kvtest::pdfWord(pdf, "Kopf"), mitte = kvtest::pdfWord(pdf, "Mitte"),
+             fuss = kvtest::pdfWord(pdf, "Fuss"), a = kvtest::pdfWord(pdf, "a"),
+             b = kvtest::pdfWord(pdf, "b");
+  ASSERT_FALSE(b.text.empty()) << kvtest::run("pdftotext -bbox " + pdf.string() + " -").out;
+  const double line = fuss.yMin - mitte.yMin;
+  EXPECT_GT(line, 12);
+  EXPECT_NEAR(mitte.yMin - kopf.yMin, 2 * line, 0.5);
+  EXPECT_NEAR(b.xMin, 72 + 36, 0.5);
+  // Nothing is drawn between "a" and "b" (a page of 144 pixels per inch, two per point).
+  ASSERT_EQ(kvtest::run("pdftoppm -r 144 -gray -singlefile " + kvtest::shellQuote(pdf.string()) + " " +
+                        kvtest::shellQuote((dir / "page").string()))
+                .exitCode,
+            0);
+  const auto pgm = kvtest::readBytes(dir / "page.pgm");
+  const std::string head(pgm.begin(), pgm.begin() + std::min<size_t>(pgm.size(), 32));
+  int width = 0, height = 0, depth = 0, headSize = 0;
+  ASSERT_EQ(std::sscanf(head.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &headSize), 3);
+  auto grey = [&](int x, int y) { return pgm[size_t(headSize + 1) + size_t(y) * width + x]; };
+  int dark = 0, darkInA = 0;
+  for (int y = int(a.yMin * 2); y < int(a.yMax * 2); ++y) {
+    for (int x = int(a.xMax * 2) + 2; x < int(b.xMin * 2) - 2; ++x)
+      dark += grey(x, y) < 128;
+    for (int x = int(a.xMin * 2); x < int(a.xMax * 2); ++x)
+      darkInA += grey(x, y) < 128;
+  }
+  EXPECT_GT(darkInA, 10); // the page was read where the words are
+  EXPECT_EQ(dark, 0);
 }
 
 TEST_F(PrnRichEditTest, RunsOfOneLineShareTheBaselineOfItsTallestFont) {

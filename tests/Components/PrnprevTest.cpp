@@ -55,7 +55,8 @@ protected:
   std::vector<std::string> pagesPrinted() {
     std::vector<std::string> out;
     for (const auto& l : CurrentPrinter().jobLog())
-      if (l.rfind("StartPage", 0) == 0 || l.rfind("StartDoc", 0) == 0 || l == "EndDoc" || l == "AbortDoc")
+      if (l.rfind("StartPage", 0) == 0 || l.rfind("StartDoc", 0) == 0 || l.rfind("EndDoc", 0) == 0 ||
+          l == "AbortDoc")
         out.push_back(l);
     return out;
   }
@@ -319,6 +320,7 @@ TEST_F(PrnprevTest, PageRangesAndAborts) {
   pv->OnCalcPageCount.Bind([&](TObject*) { pv->PageCount = pages; });
   pv->OnPrintPage.Bind([&](TObject*, TCanvas*, int page, bool) {
     printed.push_back(page);
+    pv->MetLine(10, 10, 20, 20);
     pv->GetPrinterDC(); // changes nothing while the job runs
     if (page == abortAfter) pv->PrintAborted = true;
   });
@@ -329,11 +331,24 @@ TEST_F(PrnprevTest, PageRangesAndAborts) {
   EXPECT_DOUBLE_EQ(pv->GetScale(), 0.2);
   EXPECT_EQ(pagesPrinted().back(), "EndDoc");
 
-  printed.clear();
+  // An empty job, and a document with nothing to print, leave no page and no file.
+  const auto pdf = dir / "preview.pdf";
+  EXPECT_TRUE(kvtest::fs::exists(pdf));
+  for (const int count : {3, 0}) {
+    kvtest::fs::remove(pdf);
+    printed.clear();
+    pages = count;
+    if (count)
+      pv->PrintPages(3, 2);
+    else
+      pv->Print();
+    EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(pagesPrinted(), (std::vector<std::string>{"StartDoc(\"Dokument\")", "StartPage(1)",
+                                                        "EndDoc(nothing printed)"}));
+    EXPECT_FALSE(kvtest::fs::exists(pdf));
+    EXPECT_EQ(CurrentPrinter().documentFile(), "");
+  }
   pages = 3;
-  pv->PrintPages(3, 2); // an empty job
-  EXPECT_TRUE(printed.empty());
-  EXPECT_EQ(pagesPrinted(), (std::vector<std::string>{"StartDoc(\"Dokument\")", "StartPage(1)", "EndDoc"}));
 
   abortAfter = 0;
   pv->PrintPages(0, 99);
@@ -360,7 +375,7 @@ TEST_F(PrnprevTest, RaisingPageHandlerEndsTheJobCleanly) {
   EXPECT_EQ(pagesPrinted().back(), "AbortDoc");
   EXPECT_FALSE(kvtest::fs::exists(dir / "preview.pdf"));
   // The printer is free again.
-  pv->OnPrintPage.Clear();
+  pv->OnPrintPage.Bind([&](TObject*, TCanvas*, int, bool) { pv->MetLine(10, 10, 20, 20); });
   pv->Print();
   EXPECT_TRUE(kvtest::fs::exists(dir / "preview.pdf"));
 }

@@ -1,5 +1,6 @@
 // The screen's cursor, as the class library's screen object keeps it. The screen object
-// takes this over when it exists; until then a plain holder stands in for it.
+// takes this over when it exists (and the window system shows it over the program's windows);
+// until then a plain holder stands in for it.
 #pragma once
 
 #include <memory>
@@ -7,7 +8,11 @@
 namespace kv::platform {
 
 using TCursor = int;
-inline constexpr TCursor crDefault = 0, crArrow = -2, crHourGlass = -11;
+inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
+                         crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10,
+                         crHourGlass = -11, crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15,
+                         crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20,
+                         crHandPoint = -21;
 
 class ScreenCursor {
 public:

@@ -75,6 +75,7 @@ CairoDC::CairoDC(cairo_t* cr, DeviceCaps caps) : DeviceContextBase(caps), cr_(ca
 CairoDC::~CairoDC() { cairo_destroy(cr_); }
 
 void CairoDC::begin() {
+  drawn_ = true;
   cairo_save(cr_);
   cairo_new_path(cr_);
   const auto rects = clipRects();

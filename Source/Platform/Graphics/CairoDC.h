@@ -15,6 +15,9 @@ public:
   // left corner of the drawable area. The context takes a reference of its own on `cr`.
   CairoDC(cairo_t* cr, DeviceCaps caps);
   ~CairoDC() override;
+  // Whether anything was drawn since the context was made (a job that drew nothing prints
+  // nothing).
+  bool drawn() const { return drawn_; }
 
 protected:
   void deviceSegment(DPoint a, DPoint b, std::int64_t patternStart) override;
@@ -28,6 +31,7 @@ private:
   void begin(); // save, clip
   void end();   // restore
   cairo_t* cr_;
+  bool drawn_ = false;
 };
 
 } // namespace kv::platform

@@ -139,6 +139,15 @@ void Printer::closeSurface() {
 void Printer::EndDoc() {
   if (!printing_) throw EPrinter("Printer is not printing");
   canvas_->note("EndPage(" + std::to_string(page_) + ")");
+  if (!cairoDc_->drawn()) {
+    // Nothing was drawn on any page: no sheet of blank paper, no file.
+    canvas_->note("EndDoc(nothing printed)");
+    closeSurface();
+    std::error_code ec;
+    fs::remove(partFile_, ec);
+    documentFile_.clear();
+    return;
+  }
   canvas_->note("EndDoc");
   cairo_show_page(cr_);
   cairo_surface_finish(surface_);

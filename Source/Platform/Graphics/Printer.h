@@ -42,14 +42,16 @@ public:
   void setOutputFile(const std::string& path) { outputFile_ = path; }
   // Default: $KV_PRINT_DIR, else the home folder, else /tmp.
   void setOutputFolder(const std::string& folder) { outputFolder_ = folder; }
-  // The PDF of the running job, or of the last job that ended.
+  // The PDF of the running job, or of the last job that ended; empty after a job that drew
+  // nothing, which leaves no file.
   const std::string& documentFile() const { return documentFile_; }
 
   void setTitle(const std::string& title) { title_ = title; }
   const std::string& Title() const { return title_; }
 
   // With recording on, each job's canvas writes its calls and the page boundaries
-  // ("StartDoc(\"title\")", "StartPage(1)", "EndPage(1)", "EndDoc" or "AbortDoc") into jobLog().
+  // ("StartDoc(\"title\")", "StartPage(1)", "EndPage(1)", "EndDoc", "EndDoc(nothing printed)" or
+  // "AbortDoc") into jobLog().
   void setRecording(bool on) { recording_ = on; }
   const std::vector<std::string>& jobLog() const;
 
@@ -67,7 +69,8 @@ public:
 
   void BeginDoc(); // EPrinter when a job runs or the file cannot be created
   void NewPage();  // EPrinter outside a job
-  void EndDoc();   // EPrinter outside a job or when the file cannot be completed
+  void EndDoc();   // EPrinter outside a job or when the file cannot be completed; a job in
+                   // which nothing was drawn ends without a file ("EndDoc(nothing printed)")
   void Abort();    // ends a running job without a file; nothing outside a job
 
 private:

@@ -9,6 +9,7 @@
 // to the window system's default procedure.
 #pragma once
 
+#include "Platform/Cursor/Cursor.h"
 #include "Platform/Rtl/Classes.h"
 #include "Platform/Rtl/StoreChange.h"
 #include "Platform/Rtl/TypInfo.h"
@@ -101,12 +102,6 @@ inline constexpr auto ssCtrl = TShiftStateItem::ssCtrl;
 inline constexpr auto ssLeft = TShiftStateItem::ssLeft;
 inline constexpr auto ssDouble = TShiftStateItem::ssDouble;
 
-using TCursor = int;
-inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
-                         crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10,
-                         crHourGlass = -11, crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15,
-                         crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20,
-                         crHandPoint = -21;
 const TIdentMap& CursorIdents();
 
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };

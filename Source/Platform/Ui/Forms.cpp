@@ -547,6 +547,11 @@ const TClassInfo& TScreen::StaticClassInfo() {
   return info;
 }
 
+void TScreen::SetCursor(TCursor Value) {
+  if (!storeChange(cursor_, Value)) return;
+  if (Presenter* p = GetPresenter()) p->screenCursorChanged(Value);
+}
+
 TCustomForm* TScreen::ActiveForm() const {
   TWinControl* c = TWinControl::FindControl(GetActiveWindow());
   return dynamic_cast<TCustomForm*>(c);
@@ -615,6 +620,7 @@ void TApplication::Initialize() {
 void TApplication::SetPresenter(std::unique_ptr<Presenter> P) {
   presenter_ = std::move(P);
   kv::platform::SetPresenter(presenter_.get());
+  if (presenter_ && Screen().Cursor() != crDefault) presenter_->screenCursorChanged(Screen().Cursor());
 }
 
 void TApplication::Run() {
@@ -749,9 +755,26 @@ TApplication& Application() {
   return *a;
 }
 
+namespace {
+// The screen object holds the screen's cursor for whoever sets it below the class library (the
+// archive component's wait cursor).
+class ScreenObjectCursor : public ScreenCursor {
+public:
+  TCursor cursor() const override { return Screen().Cursor(); }
+  void setCursor(TCursor cursor) override { Screen().SetCursor(cursor); }
+  // The cursor is shown over the program's own windows only, whichever window is active: it
+  // never reaches another program's.
+  bool activeWindowIsOurs() const override { return true; }
+};
+} // namespace
+
 TScreen& Screen() {
   auto& s = screenSlot();
-  if (!s) s = std::make_unique<TScreen>(nullptr);
+  if (!s) {
+    s = std::make_unique<TScreen>(nullptr);
+    if (!dynamic_cast<ScreenObjectCursor*>(&screenCursor()))
+      setScreenCursor(std::make_unique<ScreenObjectCursor>());
+  }
   return *s;
 }
 

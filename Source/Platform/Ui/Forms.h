@@ -25,7 +25,7 @@
 //   Application().Run();
 #pragma once
 
-#include "Platform/Dialogs/Dialogs.h"  // modal results
+#include "Platform/Dialogs/Dialogs.h" // modal results
 #include "Platform/Rtl/Streaming.h"
 #include "Platform/Rtl/SysUtils.h"
 #include "Platform/Ui/Controls.h"
@@ -37,7 +37,6 @@
 #include <vector>
 
 namespace kv::platform {
-
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };
 class TScrollingWinControl;
@@ -225,9 +224,10 @@ class TScreen : public TComponent {
   KV_CLASS_INFO(TScreen)
 public:
   explicit TScreen(TComponent* AOwner) : TComponent(AOwner) {}
-  // crHourGlass while a long action runs (the wait cursor), crDefault otherwise.
+  // crHourGlass while a long action runs (the wait cursor), crDefault otherwise; the window
+  // system shows it over the program's windows.
   TCursor Cursor() const { return cursor_; }
-  void SetCursor(TCursor Value) { cursor_ = Value; }
+  void SetCursor(TCursor Value);
   int Width() const { return GetSystemMetrics(SM_CXSCREEN); }
   int Height() const { return GetSystemMetrics(SM_CYSCREEN); }
   int FormCount() const { return static_cast<int>(forms_.size()); }

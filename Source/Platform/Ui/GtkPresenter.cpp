@@ -52,6 +52,50 @@ bool startGtk() {
 
 constexpr guint64 pollInterval = 16; // ms between screen updates while the program works
 
+// The desktop's name of a cursor of the class library (the default one is the arrow, as over a
+// form on Windows); nullptr for the blank cursor.
+const char* cursorName(TCursor c) {
+  switch (c) {
+  case crNone:
+    return nullptr;
+  case crCross:
+    return "crosshair";
+  case crIBeam:
+    return "text";
+  case crSizeNESW:
+    return "nesw-resize";
+  case crSizeNS:
+    return "ns-resize";
+  case crSizeNWSE:
+    return "nwse-resize";
+  case crSizeWE:
+    return "ew-resize";
+  case crUpArrow:
+    return "n-resize";
+  case crHourGlass:
+  case crSQLWait:
+    return "wait";
+  case crDrag:
+  case crMultiDrag:
+    return "copy";
+  case crNoDrop:
+  case crNo:
+    return "not-allowed";
+  case crHSplit:
+    return "col-resize";
+  case crVSplit:
+    return "row-resize";
+  case crAppStart:
+    return "progress";
+  case crHelp:
+    return "help";
+  case crHandPoint:
+    return "pointer";
+  default:
+    return "default";
+  }
+}
+
 } // namespace
 
 // One shown top-level window and its GTK window.
@@ -81,10 +125,32 @@ struct GtkPresenter::Impl {
   HWND lastActive = 0;
   guint64 lastFlush = 0;
   TSize screen{1024, 768};
+  TCursor cursor = crDefault;            // the screen's cursor, over every window
+  std::map<TCursor, GdkCursor*> cursors; // made once each
 
   ~Impl() {
     for (auto& [h, w] : windows)
       release(*w);
+    for (auto& [c, made] : cursors)
+      if (made) g_object_unref(made);
+  }
+
+  GdkCursor* gdkCursor(GdkDisplay* display) {
+    auto it = cursors.find(cursor);
+    if (it != cursors.end()) return it->second;
+    const char* name = cursorName(cursor);
+    GdkCursor* made = name ? gdk_cursor_new_from_name(display, name)
+                           : gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    // A theme without the name still has the arrow, the watch and the rest of X's own cursors.
+    if (!made) made = gdk_cursor_new_for_display(display, cursor == crHourGlass ? GDK_WATCH : GDK_LEFT_PTR);
+    return cursors[cursor] = made;
+  }
+
+  // Puts the screen's cursor on the window; the drawing area over it shows its parent's.
+  void showCursor(NativeWindow& w) {
+    GdkWindow* g = w.window ? gtk_widget_get_window(w.window) : nullptr;
+    if (!g) return; // not on the desktop yet: it gets the cursor when it is shown
+    gdk_window_set_cursor(g, gdkCursor(gdk_window_get_display(g)));
   }
 
   static void release(NativeWindow& w) {
@@ -233,6 +299,7 @@ struct GtkPresenter::Impl {
     if (!w.mapped) {
       gtk_widget_show_all(w.window);
       w.mapped = true;
+      w.owner->showCursor(w);
     }
   }
 
@@ -464,6 +531,14 @@ void GtkPresenter::windowDestroyed(HWND Wnd) {
 }
 
 TSize GtkPresenter::screenSize() const { return impl_->screen; }
+
+void GtkPresenter::screenCursorChanged(TCursor Cursor) {
+  impl_->cursor = Cursor;
+  for (auto& [h, w] : impl_->windows)
+    impl_->showCursor(*w);
+  // Long work lets the desktop in only now and then: the cursor goes to the X server at once.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
 
 void* GtkPresenter::nativeWindow(HWND Wnd) const {
   NativeWindow* w = impl_->find(Wnd);

@@ -36,6 +36,8 @@ public:
   bool waitForInput(std::optional<uint64_t> Deadline) override;
   void pollInput() override;
   TSize screenSize() const override;
+  // The screen's cursor shows over every window of the program (the arrow for crDefault).
+  void screenCursorChanged(TCursor Cursor) override;
   uint64_t desktopWindowId(HWND Wnd) override;
   bool activateDesktopWindow(uint64_t DesktopId, uint32_t ProcessId) override;
 

@@ -4,6 +4,7 @@
 // calls.
 #pragma once
 
+#include "Platform/Cursor/Cursor.h"
 #include "Platform/Ui/WinApi.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ public:
   // during long work that only calls ProcessMessages.
   virtual void pollInput() {}
   virtual TSize screenSize() const { return TSize{1024, 768}; }
+  // The screen's cursor changed: from now on it shows over every window of the program.
+  virtual void screenCursorChanged(TCursor) {}
 
   // Windows of other programs. The desktop's own id of the real window that shows top-level Wnd
   // (an X11 window id, which every program on the display can use), that window being made now,

@@ -183,6 +183,15 @@ void TCustomRichEdit::Change() {
   TMemo::Change();
 }
 
+namespace {
+constexpr int defaultTabTwips = 720; // half an inch
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+} // namespace
+
+int TCustomRichEdit::tabStopWidth() const {
+  return std::max(1, mulDiv(defaultTabTwips, Font().PixelsPerInch(), 1440));
+}
+
 void TCustomRichEdit::ScaleControl(int M, int D) {
   if (M == D || D == 0) return;
   SetBounds(mulDiv(Left(), M, D), mulDiv(Top(), M, D), mulDiv(Width(), M, D), mulDiv(Height(), M, D));
@@ -294,29 +303,45 @@ int TCustomRichEdit::FormatRange(bool Render, const FORMATRANGE& Range) {
     dc->GetTextExtentPoint(piece, &size);
     return size.cx;
   };
-  auto measure = [&](int from, int to) {
-    int w = 0;
-    forEachRun(from, to, [&](int, std::string_view piece) { w += widthOf(piece); });
-    return w;
+  const int tabStop = std::max(1, mulDiv(defaultTabTwips, dpiX, 1440));
+  // Lays out the line [from, to): Each gets every piece between tabs with its format selected
+  // and its x from the line's left; answers the line's width.
+  auto layoutLine = [&](int from, int to, const auto& Each) {
+    int x = 0;
+    forEachRun(from, to, [&](int f, std::string_view run) {
+      for (size_t s = 0;;) {
+        const size_t tab = run.find('\t', s);
+        const std::string_view piece = run.substr(s, tab == std::string_view::npos ? tab : tab - s);
+        if (!piece.empty()) {
+          Each(f, piece, x);
+          x += widthOf(piece);
+        }
+        if (tab == std::string_view::npos) break;
+        x = (x / tabStop + 1) * tabStop;
+        s = tab + 1;
+      }
+    });
+    return x;
   };
+  auto measure = [&](int from, int to) { return layoutLine(from, to, [](int, std::string_view, int) {}); };
 
   auto nextOf = [&](int at) {
     return std::min(cpMax, at + utf8Length(static_cast<unsigned char>(text[static_cast<size_t>(at)])));
   };
   int pos = cpMin, y = top;
   while (pos < cpMax) {
-    // One line: up to the paragraph's end, the range's end or the last blank that fits. Blanks
-    // never break a line: they hang over its edge up to the next character.
+    // One line: up to the paragraph's end, the range's end or the last blank or tab that fits.
+    // Blanks and tabs never break a line: they hang over its edge up to the next character.
     const auto lineGoesOn = [&](int at) { return at < cpMax && text[static_cast<size_t>(at)] != '\n'; };
     int end = fittingEnd(
         pos, [&](int at) { return lineGoesOn(at) ? nextOf(at) : -1; },
         [&](int at) { return measure(pos, at) <= width; });
-    while (lineGoesOn(end) && text[static_cast<size_t>(end)] == ' ')
+    while (lineGoesOn(end) && isBlank(text[static_cast<size_t>(end)]))
       end = nextOf(end);
     if (lineGoesOn(end)) {
       int lastBreak = -1;
       for (int at = end; at > pos && lastBreak < 0; --at)
-        if (text[static_cast<size_t>(at) - 1] == ' ') lastBreak = at;
+        if (isBlank(text[static_cast<size_t>(at) - 1])) lastBreak = at;
       if (lastBreak > pos)
         end = lastBreak;
       else if (end == pos)
@@ -333,14 +358,11 @@ int TCustomRichEdit::FormatRange(bool Render, const FORMATRANGE& Range) {
       }
     }
     if (y + line.ascent + line.descent > bottom) break;
-    if (Render) {
-      int x = left;
-      forEachRun(pos, end, [&](int f, std::string_view piece) {
+    if (Render)
+      layoutLine(pos, end, [&](int f, std::string_view piece, int x) {
         dc->SetTextColor(ColorToRGB(formatTable_[static_cast<size_t>(f)].Color));
-        dc->TextOut(x, y + line.ascent, piece);
-        x += widthOf(piece);
+        dc->TextOut(left + x, y + line.ascent, piece);
       });
-    }
     y += line.ascent + line.descent;
     pos = end;
     if (pos < cpMax && text[static_cast<size_t>(pos)] == '\n') ++pos;

@@ -6,7 +6,9 @@
 // Layout: paragraphs end at line feeds; a line breaks after the last blank that lets it fit the
 // rectangle's width (a word wider than the rectangle breaks between characters); each line is as
 // high as its tallest font (ascent + descent) and its runs share one baseline. A line that would
-// reach below the rectangle's bottom is not drawn and the call answers its first character.
+// reach below the rectangle's bottom is not drawn and the call answers its first character. A tab
+// advances to the next of the default stops, every half inch from the rectangle's left, and a
+// line may break after it as after a blank.
 #pragma once
 
 #include "Platform/Graphics/DeviceContext.h"
@@ -98,6 +100,8 @@ public:
 
 protected:
   void Change() override;
+  // The control's default stops: every half inch.
+  int tabStopWidth() const override;
   // The windowed control's share of scaling: bounds and font.
   void ScaleControl(int M, int D);
   // EM_FORMATRANGE: lays out (and with Render draws) a range; answers the first character that

@@ -709,6 +709,34 @@ std::string TCustomEdit::displayText(int From, int To) const {
   return std::string(static_cast<size_t>(codePoints(part)), passwordChar_);
 }
 
+int TCustomEdit::textWidth(int RowStart, int To) const {
+  const std::string s = displayText(RowStart, To);
+  const int stop = tabStopWidth();
+  if (stop <= 0) return MeasureText(Font(), s).cx;
+  int x = 0;
+  size_t from = 0;
+  for (size_t tab; (tab = s.find('\t', from)) != std::string::npos; from = tab + 1)
+    x = ((x + MeasureText(Font(), s.substr(from, tab - from)).cx) / stop + 1) * stop;
+  return x + MeasureText(Font(), s.substr(from)).cx;
+}
+
+void TCustomEdit::drawText(TCanvas& C, const TRect& Clip, int X, int Y, int RowStart, int From,
+                           int To) const {
+  if (tabStopWidth() <= 0 || passwordChar_) {
+    C.TextRect(Clip, X + textWidth(RowStart, From), Y, displayText(From, To));
+    return;
+  }
+  // A tab leaves a gap up to its stop: the pieces between tabs are drawn where they start.
+  const std::string& t = Text();
+  for (int s = From; s <= To;) {
+    int e = s;
+    while (e < To && t[static_cast<size_t>(e)] != '\t')
+      ++e;
+    if (e > s) C.TextRect(Clip, X + textWidth(RowStart, s), Y, displayText(s, e));
+    s = e + 1;
+  }
+}
+
 const std::vector<TCustomEdit::VisualLine>& TCustomEdit::visualLines() const {
   const int width = textArea().Width();
   if (layoutValid_ && layoutWidth_ == width) return lines_;
@@ -721,13 +749,13 @@ const std::vector<TCustomEdit::VisualLine>& TCustomEdit::visualLines() const {
     while (end < n && t[static_cast<size_t>(end)] != '\n')
       ++end;
     if (!multiLine()) end = n;
-    if (wrapLines() && width > 0 && MeasureText(Font(), displayText(start, end)).cx > width) {
+    if (wrapLines() && width > 0 && textWidth(start, end) > width) {
       // Break after the last blank that keeps the line inside the width, else inside the word.
       int s = start;
       while (s < end) {
         const int fit = fittingEnd(
             s, [&](int p) { return p < end ? nextChar(p) : -1; },
-            [&](int q) { return MeasureText(Font(), displayText(s, q)).cx <= width; });
+            [&](int q) { return textWidth(s, q) <= width; });
         if (fit >= end) {
           lines_.push_back({s, end});
           break;
@@ -762,7 +790,7 @@ TPoint TCustomEdit::posToPoint(int Pos) const {
   const int li = lineOfPos(Pos);
   const VisualLine& l = lines[static_cast<size_t>(li)];
   const TRect a = textArea();
-  const int x = a.Left - scrollX_ + MeasureText(Font(), displayText(l.start, std::min(Pos, l.end))).cx;
+  const int x = a.Left - scrollX_ + textWidth(l.start, std::min(Pos, l.end));
   return TPoint{x, a.Top + (li - topLine_) * lineHeight()};
 }
 
@@ -776,7 +804,7 @@ int TCustomEdit::posAt(TPoint P) const {
   int pos = l.start, prevW = 0;
   while (pos < l.end) {
     const int q = nextChar(pos);
-    const int w = MeasureText(Font(), displayText(l.start, q)).cx;
+    const int w = textWidth(l.start, q);
     if (x < (prevW + w + 1) / 2) return pos;
     prevW = w;
     pos = q;
@@ -796,7 +824,7 @@ void TCustomEdit::scrollToCaret() {
   }
   if (!wrapLines()) {
     const VisualLine& l = lines[static_cast<size_t>(li)];
-    const int cx = MeasureText(Font(), displayText(l.start, caret_)).cx;
+    const int cx = textWidth(l.start, caret_);
     const int w = std::max(1, a.Width() - 1);
     if (cx - scrollX_ > w) scrollX_ = cx - w;
     if (cx < scrollX_) scrollX_ = std::max(0, cx - w / 4);
@@ -989,19 +1017,19 @@ void TCustomEdit::Paint() {
     const VisualLine& l = lines[static_cast<size_t>(i)];
     const int x = a.Left - scrollX_;
     c.Font().SetColor(Enabled() ? Font().Color() : clGrayText);
-    c.TextRect(clip, x, y, displayText(l.start, l.end));
+    drawText(c, clip, x, y, l.start, l.start, l.end);
     if (showSel) {
       const int from = std::max(s0, l.start), to = std::min(s1, l.end);
       if (from < to) {
-        const int x0 = x + MeasureText(Font(), displayText(l.start, from)).cx;
-        const int x1 = x + MeasureText(Font(), displayText(l.start, to)).cx;
+        const int x0 = x + textWidth(l.start, from);
+        const int x1 = x + textWidth(l.start, to);
         const TRect sel = IntersectRects(TRect{x0, y, x1, y + lh}, clip);
         c.Brush().SetStyle(TBrushStyle::bsSolid);
         c.Brush().SetColor(clHighlight);
         c.FillRect(sel);
         c.Brush().SetStyle(TBrushStyle::bsClear);
         c.Font().SetColor(clHighlightText);
-        c.TextRect(sel, x0, y, displayText(from, to));
+        drawText(c, sel, x, y, l.start, from, to);
       }
     }
   }
@@ -1093,27 +1121,34 @@ const std::string& TMemoStrings::Get(int Index) const {
   return cache_[static_cast<size_t>(Index)];
 }
 
+namespace {
+// The edit's text ends its last line without a break; only an empty last line keeps one, as
+// without it the text would end in a break, which means no line after it.
+bool endsOpen(const std::string& Text) { return !Text.empty() && Text.back() != '\n'; }
+} // namespace
+
 void TMemoStrings::Put(int Index, const std::string& S) {
   const std::string& old = Get(Index);
+  const bool lastEmptied = Index == Count() - 1 && S.empty() && endsOpen(memo_->Text());
   memo_->SetSelStart(starts_[static_cast<size_t>(Index)]);
   memo_->SetSelLength(static_cast<int>(old.size()));
-  memo_->SetSelText(S);
+  memo_->SetSelText(lastEmptied ? "\n" : S);
 }
 
 void TMemoStrings::Insert(int Index, const std::string& S) {
   const int n = Count();
   if (Index < 0 || Index > n)
     throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
-  const std::string& t = memo_->Text();
-  if (Index < n || (!t.empty() && t.back() == '\n')) {
-    memo_->SetSelStart(Index < n ? starts_[static_cast<size_t>(Index)] : static_cast<int>(t.size()));
+  if (Index < n) {
+    memo_->SetSelStart(starts_[static_cast<size_t>(Index)]);
     memo_->SetSelText(S + "\n");
-    if (Index == n) return;
     memo_->SetSelStart(memo_->SelStart() - 1);
-  } else {
-    memo_->SetSelStart(static_cast<int>(t.size()));
-    memo_->SetSelText(t.empty() ? S : "\n" + S);
+    return;
   }
+  const std::string& t = memo_->Text();
+  const std::string added = (endsOpen(t) ? "\n" : "") + S + (S.empty() ? "\n" : "");
+  memo_->SetSelStart(static_cast<int>(t.size()));
+  memo_->SetSelText(added);
 }
 
 void TMemoStrings::Delete(int Index) {
@@ -1121,12 +1156,13 @@ void TMemoStrings::Delete(int Index) {
   if (Index < 0 || Index >= n)
     throw EStringListError("List index out of bounds (" + std::to_string(Index) + ")");
   const int start = starts_[static_cast<size_t>(Index)];
-  const int size = static_cast<int>(memo_->Text().size());
-  int end = starts_[static_cast<size_t>(Index) + 1];
+  const int end = starts_[static_cast<size_t>(Index) + 1];
   int from = start;
-  if (Index == n - 1 && (end >= size || memo_->Text()[static_cast<size_t>(size) - 1] != '\n'))
-    from = start > 0 ? start - 1 : start; // the last line takes the break before it
-  end = std::min(end, size);
+  // The last line without a break after it takes the one before it, unless that ends an empty
+  // line, which then becomes the last and keeps its break.
+  if (Index == n - 1 && endsOpen(memo_->Text()) && Index > 0 &&
+      !cache_[static_cast<size_t>(Index) - 1].empty())
+    from = start - 1;
   memo_->SetSelStart(from);
   memo_->SetSelLength(end - from);
   memo_->SetSelText(std::string());
@@ -1142,6 +1178,7 @@ void TMemoStrings::SetText(const std::string& Value) {
   std::string text;
   for (int i = 0; i < lines.Count(); ++i)
     text += (i ? "\n" : "") + lines[i];
+  if (lines.Count() > 0 && lines[lines.Count() - 1].empty()) text += '\n';
   memo_->SetText(text);
 }
 
@@ -1228,7 +1265,7 @@ int TMemo::VisibleLineCount() const { return std::max(1, textArea().Height() / l
 int TMemo::widestLine() const {
   int widest = 0;
   for (const auto& l : visualLines())
-    widest = std::max(widest, MeasureText(Font(), displayText(l.start, l.end)).cx);
+    widest = std::max(widest, textWidth(l.start, l.end));
   return widest;
 }
 
@@ -1297,27 +1334,26 @@ void TMemo::Dispatch(TMessage& Message) {
 // ---- TGroupBox
 
 const TClassInfo& TGroupBox::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassBuilder<TGroupBox, TCustomControl>("TGroupBox")
-          .With(published::Align)
-          .With(published::Anchors)
-          .With(published::Caption)
-          .With(published::Color(clBtnFace))
-          .With(published::Ctl3D)
-          .With(published::Enabled)
-          .With(published::Font)
-          .With(published::Hint)
-          .With(published::ParentColorOn)
-          .With(published::ParentCtl3D)
-          .With(published::ParentFont)
-          .With(published::ShowHint)
-          .With(published::TabOrder)
-          .With(published::TabStop)
-          .With(published::Visible)
-          .With(published::OnClick)
-          .With(published::OnEnter)
-          .With(published::OnExit)
-          .Build();
+  static const TClassInfo info = TClassBuilder<TGroupBox, TCustomControl>("TGroupBox")
+                                     .With(published::Align)
+                                     .With(published::Anchors)
+                                     .With(published::Caption)
+                                     .With(published::Color(clBtnFace))
+                                     .With(published::Ctl3D)
+                                     .With(published::Enabled)
+                                     .With(published::Font)
+                                     .With(published::Hint)
+                                     .With(published::ParentColorOn)
+                                     .With(published::ParentCtl3D)
+                                     .With(published::ParentFont)
+                                     .With(published::ShowHint)
+                                     .With(published::TabOrder)
+                                     .With(published::TabStop)
+                                     .With(published::Visible)
+                                     .With(published::OnClick)
+                                     .With(published::OnEnter)
+                                     .With(published::OnExit)
+                                     .Build();
   return info;
 }
 

@@ -241,6 +241,12 @@ protected:
   int posAt(TPoint P) const;
   TPoint posToPoint(int Pos) const; // client coordinates of the caret before Pos
   std::string displayText(int From, int To) const;
+  // Pixels between tab stops; 0 (the plain edit's): a tab is shown as any other character.
+  virtual int tabStopWidth() const { return 0; }
+  // Pixels from the start of the row at RowStart to To, each tab advancing to the next stop.
+  int textWidth(int RowStart, int To) const;
+  // Draws [From, To) of the row at RowStart that starts at X, clipped to Clip.
+  void drawText(TCanvas& C, const TRect& Clip, int X, int Y, int RowStart, int From, int To) const;
   int lineHeight() const;
   // Keeps the caret in view; multi-line edits also set their scroll bars.
   virtual void scrollToCaret();

@@ -6,6 +6,9 @@
 //   kvdesktopdemo [FOLDER]            custom-painted blocks and a type box (F2, F3: file choosers)
 //   kvdesktopdemo --controls          a page control with edits and buttons
 //   kvdesktopdemo --busy              the blocks, repainted and the cursor changed without pause
+//   kvdesktopdemo --wait              the blocks; a click on the red one holds the archive
+//                                     component's wait cursor, the next lets it go
+#include "Archive/ZavOzeriz.h"
 #include "Platform/Ui/ComCtrls.h"
 #include "Platform/Ui/ExtCtrls.h"
 #include "Platform/Ui/Forms.h"
@@ -17,6 +20,7 @@
 #include <string>
 
 using namespace kv::platform;
+using ZavOzeriz::TZavOzeriz;
 
 namespace {
 
@@ -182,7 +186,8 @@ int main(int argc, char** argv) {
   SetCommandLine(argc, argv);
   const bool controls = argc > 1 && std::string(argv[1]) == "--controls";
   const bool busy = argc > 1 && std::string(argv[1]) == "--busy";
-  if (argc > 1 && !controls && !busy) folder = argv[1];
+  const bool wait = argc > 1 && std::string(argv[1]) == "--wait";
+  if (argc > 1 && !controls && !busy && !wait) folder = argv[1];
   const bool desktop = UseDesktopIfAvailable();
   say(desktop ? "desktop" : "headless");
   Application().Initialize();
@@ -236,6 +241,18 @@ int main(int argc, char** argv) {
       swatch->SetColor(swatch->Color() == clRed ? clBlue : clRed);
       swatch->Repaint();
       Screen().SetCursor(Screen().Cursor() == crHourGlass ? crDefault : crHourGlass);
+    });
+  }
+  if (wait) {
+    auto* zip = new TZavOzeriz(form);
+    swatch->OnClick.Bind([zip](TObject*) {
+      if (zip->WaitCursorLevel() == 0) {
+        zip->StartWaitCursor();
+        say("wait cursor held");
+      } else {
+        zip->StopWaitCursor();
+        say("wait cursor released");
+      }
     });
   }
   Application().Run();

@@ -16,6 +16,11 @@
 #include <thread>
 #include <vector>
 
+// Last: X11's headers define words (None, Status, Bool) as macros.
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -299,7 +304,93 @@ TEST_F(DesktopTest, StandardControlsWorkWithRealClicksAndTyping) {
   EXPECT_EQ(demo_.wait(15s), 0) << output();
 }
 
+// The cursor that the X server shows at a screen point, as XFixes hands it out: its name (the
+// cursor theme's name for it) and its picture.
+struct ShownCursor {
+  std::string name;
+  std::vector<unsigned long> picture;
+};
+
+ShownCursor cursorAt(const std::string& display, int x, int y) {
+  ShownCursor shown;
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (!d) return shown;
+  // A move onto the point: a pointer that stays where it is may keep showing what it showed.
+  XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x - 1, y);
+  XWarpPointer(d, 0, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  XSync(d, False);
+  if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+    shown.name = image->name ? image->name : "";
+    // 32-bit ARGB values, which Xlib hands over sign-extended in longs.
+    for (size_t i = 0; i < size_t(image->width) * image->height; ++i)
+      shown.picture.push_back(image->pixels[i] & 0xFFFFFFFFu);
+    XFree(image);
+  }
+  XCloseDisplay(d);
+  return shown;
+}
+
+// Whether the cursor shown is the display's cursor theme's busy cursor, read from the theme's
+// files: by its name, or (an animated cursor shows its frames without one) by its picture.
+bool isThemesBusyCursor(const std::string& display, const ShownCursor& shown) {
+  if (shown.name == "wait" || shown.name == "watch") return true;
+  ::Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  bool found = false;
+  for (const char* name : {"wait", "watch"}) {
+    XcursorImages* frames = XcursorLibraryLoadImages(name, XcursorGetTheme(d), XcursorGetDefaultSize(d));
+    for (int i = 0; frames && i < frames->nimage && !found; ++i) {
+      const XcursorImage* f = frames->images[i];
+      found =
+          std::vector<unsigned long>(f->pixels, f->pixels + size_t(f->width) * f->height) == shown.picture;
+    }
+    if (frames) XcursorImagesDestroy(frames);
+  }
+  XCloseDisplay(d);
+  return found;
+}
+
 } // namespace
+
+// The screen's cursor shows over the program's windows: the archive component's wait cursor while
+// it holds it (during an add or an extract), the arrow before and after.
+TEST_F(DesktopTest, TheWaitCursorShowsOverTheFormWhileItIsHeld) {
+  ASSERT_TRUE(demo_.start({KV_DESKTOP_DEMO, "--wait"},
+                          kvtest::desktop::gtkProgramEnvironment(display_->name()), dir_ / "demo.out"));
+  ASSERT_EQ(x("xdotool search --sync --name '^Korvalis desktop$'").exitCode, 0) << output();
+  expectLine("shown");
+  // Over the form's white area (client 257, 188).
+  ShownCursor before;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        before = cursorAt(display_->name(), 300, 250);
+        return before.name == "default" || before.name == "left_ptr";
+      },
+      10s))
+      << before.name;
+  x("xdotool mousemove 103 107 click 1");
+  expectLine("wait cursor held");
+  ShownCursor busy;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        busy = cursorAt(display_->name(), 300, 250);
+        return isThemesBusyCursor(display_->name(), busy);
+      },
+      10s))
+      << busy.name;
+  EXPECT_NE(busy.picture, before.picture);
+  x("xdotool mousemove 103 107 click 1");
+  expectLine("wait cursor released");
+  ShownCursor after;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        after = cursorAt(display_->name(), 300, 250);
+        return after.picture == before.picture;
+      },
+      10s))
+      << after.name;
+  EXPECT_EQ(after.name, before.name);
+}
 
 // Without a display the same program runs headless: nothing can happen and it ends at once.
 TEST(DesktopHeadless, WithoutADisplayTheProgramRunsHeadless) {

@@ -127,11 +127,15 @@ TEST(PrinterTest, ARecordedJobShowsItsPageSequence) {
                                       "Rectangle(1,2,3,4)", "EndPage(3)", "EndDoc"}));
   ASSERT_TRUE(kvtest::haveTool("pdfinfo")) << "pdfinfo missing";
   EXPECT_EQ(pageCount(pdfInfo(dir / "job.pdf")), 3);
-  // An empty job still makes one blank page.
-  p.setRecording(false);
+  // A job that draws nothing, even over several pages, prints no page and leaves no file.
+  fs::remove(dir / "job.pdf");
   p.BeginDoc();
+  p.NewPage();
   p.EndDoc();
-  EXPECT_EQ(pageCount(pdfInfo(dir / "job.pdf")), 1);
+  EXPECT_EQ(p.jobLog(), (std::vector<std::string>{"StartDoc(\"Job\")", "StartPage(1)", "EndPage(1)",
+                                                  "StartPage(2)", "EndPage(2)", "EndDoc(nothing printed)"}));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_EQ(p.documentFile(), "");
 }
 
 TEST(PrinterTest, AbortsAndMisuseLeaveNoFiles) {
@@ -154,10 +158,11 @@ TEST(PrinterTest, AbortsAndMisuseLeaveNoFiles) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
   // Titles become safe file names; a second job with the same title does not overwrite the first.
-  p.BeginDoc();
-  p.EndDoc();
-  p.BeginDoc();
-  p.EndDoc();
+  for (int job = 0; job < 2; ++job) {
+    p.BeginDoc();
+    p.Canvas().TextOut(0, 0, "da");
+    p.EndDoc();
+  }
   EXPECT_TRUE(fs::exists(dir / "a_b: Bericht.pdf"));
   EXPECT_TRUE(fs::exists(dir / "a_b: Bericht (2).pdf"));
   EXPECT_FALSE(p.Aborted());

@@ -1,8 +1,10 @@
 #include "ControlTestSupport.h"
 
+#include "Platform/Ui/RichEdit.h"
 #include "Platform/Ui/StdCtrls.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace kv::platform;
 using namespace kvtest;
@@ -199,19 +201,23 @@ TEST_F(EditTest, TextCaretAndClicksKeepToTheFormattingRectangle) {
   };
   const TRect whole{1, 0, 95, 17}; // the client area less a pixel on either side
   EXPECT_EQ(formatRect(), whole);
-  TRect set{20, 3, 60, 16};
+  TRect set{20, 1, 60, 17};
   edit->Perform(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&set));
   EXPECT_EQ(formatRect(), set);
   edit->SetFocus();
   run();
   key(VK_END);
   // 156 pixels of text end 39 pixels into the rectangle: "z" at client 53 .. 57, the caret at 59,
-  // on the rows 3 .. 14 from the rectangle's top; nothing outside the rectangle.
+  // on the rows 1 .. 12 from the rectangle's top (centred in its 16 rows they would be 3 .. 14);
+  // nothing outside the rectangle.
   auto client = [&](int x, int y) { return px(edit, x + 2, y + 2); };
-  EXPECT_EQ(client(55, 3), kBlack);
-  EXPECT_EQ(client(55, 14), kBlack);
-  EXPECT_EQ(client(55, 2), kWhite);
-  EXPECT_EQ(client(59, 8), kBlack);
+  EXPECT_EQ(client(55, 1), kBlack);
+  EXPECT_EQ(client(55, 12), kBlack);
+  EXPECT_EQ(client(55, 0), kWhite);
+  EXPECT_EQ(client(55, 13), kWhite);
+  EXPECT_EQ(client(59, 1), kBlack);
+  EXPECT_EQ(client(59, 12), kBlack);
+  EXPECT_EQ(client(59, 13), kWhite);
   EXPECT_EQ(client(21, 8), kBlack); // the right end of "t", cut at the rectangle's left
   for (const int x : {2, 10, 19, 61, 70, 94})
     EXPECT_EQ(client(x, 8), kWhite) << x;
@@ -285,6 +291,118 @@ TEST_F(EditTest, MemoLinesScrollBarsAndKeys) {
   EXPECT_EQ(memo->Lines().Count(), 4);
 }
 
+// The lines of a memo and of a rich edit are what they were given, empty ones too, wherever they
+// stand; the text ends its last line without a break unless that line is empty.
+TEST_F(EditTest, MemoLinesKeepEmptyLinesWhereverTheyStand) {
+  TForm* form = makeForm();
+  using Edit = std::function<void(TStrings&)>;
+  auto add = [](std::vector<std::string> lines) {
+    return [lines](TStrings& l) {
+      for (const auto& s : lines)
+        l.Add(s);
+    };
+  };
+  auto assign = [](std::vector<std::string> lines) {
+    return [lines](TStrings& l) {
+      TStringList list;
+      for (const auto& s : lines)
+        list.Add(s);
+      l.Assign(list);
+    };
+  };
+  const struct {
+    const char* what;
+    Edit edit;
+    std::vector<std::string> lines;
+    std::string text;
+  } rows[] = {
+      {"in the middle", add({"A", "", "B"}), {"A", "", "B"}, "A\n\nB"},
+      {"first", add({"", "A"}), {"", "A"}, "\nA"},
+      {"last", add({"A", ""}), {"A", ""}, "A\n\n"},
+      {"alone", add({""}), {""}, "\n"},
+      {"two alone", add({"", ""}), {"", ""}, "\n\n"},
+      {"assigned", assign({"", "A", "", "", "B", ""}), {"", "A", "", "", "B", ""}, "\nA\n\n\nB\n\n"},
+      {"inserted",
+       [add](TStrings& l) {
+         add({"A", "B"})(l), l.Insert(0, ""), l.Insert(2, ""), l.Insert(4, "");
+       },
+       {"", "A", "", "B", ""},
+       "\nA\n\nB\n\n"},
+      {"put last",
+       [add](TStrings& l) {
+         add({"A", "B"})(l), l.Put(1, "");
+       },
+       {"A", ""},
+       "A\n\n"},
+      {"put first", [add](TStrings& l) { add({"A"})(l), l.Put(0, ""); }, {""}, "\n"},
+      {"put over an empty one",
+       [add](TStrings& l) {
+         add({"A", ""})(l), l.Put(1, "B");
+       },
+       {"A", "B"},
+       "A\nB\n"},
+      {"deleted after an empty one",
+       [add](TStrings& l) {
+         add({"A", "", "B"})(l), l.Delete(2);
+       },
+       {"A", ""},
+       "A\n\n"},
+      {"deleted, an empty one last",
+       [add](TStrings& l) {
+         add({"A", "", ""})(l), l.Delete(2);
+       },
+       {"A", ""},
+       "A\n\n"},
+      {"deleted before the last",
+       [add](TStrings& l) {
+         add({"", "B"})(l), l.Delete(1);
+       },
+       {""},
+       "\n"},
+      {"deleted at the end",
+       [add](TStrings& l) {
+         add({"A", "B"})(l), l.Delete(1);
+       },
+       {"A"},
+       "A"},
+      {"after a whole text", [](TStrings& l) { l.SetText("A\n"), l.Add(""); }, {"A", ""}, "A\n\n"},
+  };
+  for (const bool rich : {false, true}) {
+    for (const auto& row : rows) {
+      TMemo* memo = rich ? new TRichEdit(form) : new TMemo(form);
+      memo->SetParent(form);
+      row.edit(memo->Lines());
+      std::vector<std::string> lines;
+      for (int i = 0; i < memo->Lines().Count(); ++i)
+        lines.push_back(memo->Lines()[i]);
+      EXPECT_EQ(lines, row.lines) << row.what << (rich ? " (rich edit)" : "");
+      EXPECT_EQ(memo->Text(), row.text) << row.what << (rich ? " (rich edit)" : "");
+      std::string listed;
+      for (const auto& l : row.lines)
+        listed += l + "\n";
+      EXPECT_EQ(memo->Lines().Text(), listed) << row.what;
+    }
+  }
+}
+
+// On the screen a rich edit's tab reaches up to the next stop, every half inch (48 pixels at
+// 96 dpi) from the text's left, at client 1: "b" stands at 49 .. 53, and a click left of its
+// middle (51) goes before it.
+TEST_F(EditTest, ARichEditShowsATabUpToTheNextStop) {
+  TForm* form = makeForm();
+  auto* rich = new TRichEdit(form);
+  rich->SetParent(form);
+  rich->SetBounds(10, 10, 120, 40);
+  rich->SetText("a\tb");
+  show(form);
+  auto client = [&](int x, int y) { return px(rich, x + 2, y + 2); };
+  EXPECT_EQ(client(49, 5), kBlack);
+  EXPECT_EQ(client(48, 5), kWhite);
+  EXPECT_EQ(client(8, 5), kWhite); // no box for the tab itself
+  click(rich, 50, 5);
+  EXPECT_EQ(rich->SelStart(), 2);
+}
+
 // A text given to the lines (Lines.Text, LoadFromFile) goes in whole: one change, the caret at the
 // start, every line kept (empty ones too). Line by line, 20 000 lines took minutes.
 TEST_F(EditTest, MemoLinesTakeAWholeTextAtOnce) {
@@ -306,6 +424,8 @@ TEST_F(EditTest, MemoLinesTakeAWholeTextAtOnce) {
       {"a\r\n\r\nb\r\n", "a\n\nb", 3},
       {"one\rtwo\n\nthree", "one\ntwo\n\nthree", 4},
       {"", "", 0},
+      {"a\n\n", "a\n\n", 2}, // an empty last line keeps the break after it
+      {"\r\n", "\n", 1},
       {many, manyText, 20000},
   };
   for (const auto& row : rows) {
