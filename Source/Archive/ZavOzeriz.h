@@ -650,6 +650,8 @@ public:
   int ClearDisk();
   void EraseFloopy(const std::string& Dir);
   int ShellFormatDrive(uintptr_t Window, const std::string& Drive);
+  // What the component asks the operator about a volume when no OnStatusDisk answers.
+  TZipDiskAction AskDiskStatus(int PreviousDisk, const std::string& PreviousFile, TZipDiskStatus Status);
   TZipDiskStatus DiskStatus() const { return FDiskStatus; }
   TZipDiskAction DiskAction() const { return FDiskAction; }
   int64_t PartBytesWritten() const { return FPartBytesWritten; }
