@@ -603,6 +603,59 @@ TEST_F(MainFormTest, NightlyBackupsLeaveTheLastSetWhichARestoreFindsBesideStrayP
     EXPECT_EQ(kvtest::readFile(db() / n), bytes) << n;
 }
 
+// The -BACKUP run's answer to the component's volume questions: the older part of its name on a
+// fixed drive is replaced; every other question is the component's own box, answered by the
+// operator (texts from the component's message table).
+TEST_F(MainFormTest, TheNightlyJobAnswersOnlyTheOverwriteQuestionOfAFixedDrive) {
+  using ZavOzeriz::TZipDiskStatusEnum;
+  TMainForm& f = showForm();
+  const std::string part = "/media/stick/KorvBak.zip";
+  const struct {
+    bool fixed;
+    TZipDiskStatus status;
+    int answer; // the operator's, when a box is shown
+    std::string box;
+    TZipDiskAction action;
+  } cases[] = {
+      {true,
+       {TZipDiskStatusEnum::zdsSameFileName, TZipDiskStatusEnum::zdsHasFiles},
+       0,
+       "",
+       TZipDiskAction::zdaOk},
+      {false,
+       {TZipDiskStatusEnum::zdsSameFileName, TZipDiskStatusEnum::zdsEmpty},
+       id::NO,
+       "There is already a file " + part + "\nDo you want to overwrite this file",
+       TZipDiskAction::zdaReject},
+      {false,
+       {TZipDiskStatusEnum::zdsPreviousDisk, TZipDiskStatusEnum::zdsHasFiles},
+       id::CANCEL,
+       "ATTENTION: This is previous disk no 2!!!\nAre you sure you want to overwrite the contents",
+       TZipDiskAction::zdaCancel},
+      {true,
+       {TZipDiskStatusEnum::zdsNotEnoughSpace},
+       id::RETRY,
+       "This disk has not enough free space available",
+       TZipDiskAction::zdaOk},
+      {false,
+       {TZipDiskStatusEnum::zdsNotEnoughSpace},
+       id::CANCEL,
+       "This disk has not enough free space available",
+       TZipDiskAction::zdaCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    dialogs->shown.clear();
+    dialogs->onBox = [&](const MessageBoxRequest&) { return c.answer; };
+    f.Zip->SetSpanDrive("/media/stick/", c.fixed);
+    TZipDiskAction action = TZipDiskAction::zdaOk;
+    f.ZipStatusDisk(f.Zip, 2, part, c.status, action);
+    EXPECT_EQ(action, c.action);
+    EXPECT_EQ(dialogs->shown,
+              c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{"box: " + c.box});
+  }
+}
+
 // A file of the database that cannot be read stops the backup before anything is written,
 // named; one that becomes unreadable while the engine packs is left out by the engine, whose
 // add still counts as done, and the check of the archive names it. Neither run remembers the
