@@ -99,10 +99,12 @@ std::optional<ZipRecords::EndOfCentralDirRecord> endRecordOf(const std::string& 
 }
 
 // The regular files directly in the database directory, by their names: what a backup packs.
+// A directory that cannot be listed gives none; the engine then fails to list it too, and says so.
 std::vector<std::string> filesOf(const std::string& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory))
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec))
+    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
   return names;
 }
 
