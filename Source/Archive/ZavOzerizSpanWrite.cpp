@@ -167,9 +167,8 @@ void TZavOzeriz::askForSpace(const std::string& partName) {
 // overwritten, false when another disk is to be put in; cancelling raises.
 bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
   const int n = numbered ? FCurrentDisk + 1 : spanLabelNumber();
-  // A nightly run writes into the name it used the night before: the older set goes, as
-  // its parts only take their names once the new set is complete.
-  if (FUnattended && FSpanOnFixedDrive) return true;
+  // Unattended, nobody may agree to losing the older file, not even the owner through
+  // OnStatusDisk.
   if (FUnattended) throw spanError(DS_UnattendedSpan);
   FDiskStatus = {};
   std::string text;
@@ -195,7 +194,8 @@ bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
         pf::messageBox(text, "Confirm", pf::mb::YESNOCANCEL | pf::mb::ICONWARNING | pf::mb::DEFBUTTON2);
     choice = answer == pf::id::YES ? Overwrite : answer == pf::id::NO ? Another : Cancel;
   }
-  if (choice == Cancel) throw spanError(DS_Canceled, false);
+  // A fixed drive has no other disk to offer: declining the overwrite there ends the write.
+  if (choice == Cancel || (choice == Another && FSpanOnFixedDrive)) throw spanError(DS_Canceled, false);
   return choice == Overwrite;
 }
 
