@@ -140,6 +140,12 @@ TEST(SpanRead, NamesOfTheJoinedFile) {
     EXPECT_EQ(zip.ReadSpan(last, name), -7);
     EXPECT_EQ(name, "");
   }
+  // Opened by its first part's name into a name that becomes the last part's: refused before
+  // anything is written.
+  ops->expect("This is the first disk in a backup set,\nplease insert the last disk of this set", id::OK);
+  out = (dir / "S002.dat").string();
+  EXPECT_EQ(zip.ReadSpan((dir / "S001.zip").string(), out), -7);
+  EXPECT_EQ(zip.ErrCode(), 11037);
   EXPECT_EQ(kvtest::readFile(dir / "S001.zip"), part1);
   EXPECT_EQ(kvtest::readFile(last), part2);
 }
