@@ -987,6 +987,13 @@ TEST(SpanWrite, OnAFixedDriveTheOlderSetOfItsNameGoesOnlyWhenTheOwnerAgrees) {
          o.expect("There is already a file " + first + "\nDo you want to overwrite this file", id::NO);
        },
        11007},
+      {"another disk asked for by the owner", false,
+       [](TZavOzeriz& z, OperatorDialogs&, const std::string&) {
+         z.OnStatusDisk.Bind([](pf::TObject*, int, const std::string&, TZipDiskStatus, TZipDiskAction& a) {
+           a = TZipDiskAction::zdaReject;
+         });
+       },
+       11007},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
