@@ -52,6 +52,8 @@ TEST(RealVolumes, VolumesTheDiskServiceReportsMountedAreItsRemovableDisks) {
     EXPECT_EQ(v.volumeRoot(c.path), c.root);
     EXPECT_EQ(v.driveType(mock.drive()), c.type);
     EXPECT_EQ(v.label(mock.drive()), c.label);
+    // The drive folder is not below a place where sticks are mounted.
+    EXPECT_EQ(v.removableRoot(c.path), c.type == DriveType::Removable ? c.root : "");
   }
 }
 
