@@ -3,6 +3,8 @@
 #include "UDisksMock.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace kv::platform;
 
@@ -24,6 +26,11 @@ TEST(RealVolumes, RootOfAPathAndItsSpace) {
   auto space = v.space(root);
   ASSERT_TRUE(space);
   EXPECT_LE(space->freeBytes, space->totalBytes);
+  // Below the desktop's place for this user's sticks, a folder is a stick's while none is there.
+  const std::string media = std::string("/media/") + ::getpwuid(::geteuid())->pw_name + "/";
+  EXPECT_EQ(v.removableRoot(media + "KORV STICK/sub/KorvBak.zip"), media + "KORV STICK/");
+  EXPECT_EQ(v.removableRoot(media + "KorvBak.zip"), "");
+  EXPECT_EQ(v.removableRoot((dir / "KorvBak.zip").string()), "");
 }
 
 TEST(RealVolumes, VolumesTheDiskServiceReportsMountedAreItsRemovableDisks) {
