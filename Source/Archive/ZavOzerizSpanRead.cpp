@@ -133,6 +133,7 @@ void TZavOzeriz::readLastDiskEnd(EndOfCentralDirRecord& eoc) {
   awaitLastDisk(eoc);
 }
 
+// Asks for the last disk until a disk with an end record under the name is in.
 void TZavOzeriz::awaitLastDisk(EndOfCentralDirRecord& eoc) {
   FCurrentDisk = -1;
   do {
