@@ -700,6 +700,10 @@ private:
   void moveInputTo(int Disk, int64_t Offset);
   void writeJoined(const void* Buffer, int64_t Len, int ErrorId);
   bool namesPartOfSet(const std::string& Name, int LastPart);
+  void locateInput(const std::string& Name);
+  bool inputReachable(const std::string& Name);
+  void readLastDiskEnd(ZipRecords::EndOfCentralDirRecord& eoc);
+  void awaitLastDisk(ZipRecords::EndOfCentralDirRecord& eoc);
 
   std::string FSpanOutName;
   int32_t FSpanDateStamp = 0;

@@ -204,7 +204,7 @@ void TZavOzeriz::readZipDirOnce() {
   FDirLastDisk = 0;
   FErrCode = 0;
 
-  if (!pf::fileExists(FZipFileName)) {
+  if (!inputReachable(FZipFileName)) {
     OnDirUpdate(this);
     return;
   }
@@ -229,10 +229,9 @@ void TZavOzeriz::readZipDirOnce() {
       StartWaitCursor();
       cursor = true;
       FSpanInName = FZipFileName;
-      FSpanDrive = pf::volumes().volumeRoot(pf::expandFileName(FZipFileName));
-      FSpanOnFixedDrive = DriveIsFixed(FSpanDrive);
+      locateInput(FZipFileName);
       CheckDrive();
-      ReadEOC(eoc, true);
+      readLastDiskEnd(eoc);
       readDirectory(eoc);
     } catch (const EZavOzeriz& e) {
       failed = true;

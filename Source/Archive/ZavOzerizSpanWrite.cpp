@@ -188,9 +188,8 @@ void TZavOzeriz::askForSpace(const std::string& partName) {
 // overwritten, false when another disk is to be put in; cancelling raises.
 bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
   const int n = numbered ? FCurrentDisk + 1 : spanLabelNumber();
-  // A nightly run writes into the name it used the night before: the older set goes, as
-  // its parts only take their names once the new set is complete.
-  if (FUnattended && FSpanOnFixedDrive) return true;
+  // Unattended, nobody may agree to losing the older file, not even the owner through
+  // OnStatusDisk.
   if (FUnattended) throw spanError(DS_UnattendedSpan);
   FDiskStatus = {};
   if (pf::fileAge(partName) == FSpanDateStamp && n - 1 < FCurrentDisk)
@@ -212,7 +211,8 @@ bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
              : answer == TZipDiskAction::zdaReject ? Another
                                                    : Cancel;
   }
-  if (choice == Cancel) throw spanError(DS_Canceled, false);
+  // A fixed drive has no other disk to offer: declining the overwrite there ends the write.
+  if (choice == Cancel || (choice == Another && FSpanOnFixedDrive)) throw spanError(DS_Canceled, false);
   return choice == Overwrite;
 }
 
