@@ -95,34 +95,23 @@ void TZavOzeriz::CopyAcrossDisks(int64_t Len, int ErrorId) {
   }
 }
 
-// The volume of an input and its road. A name on removable media keeps the removable road
-// while nothing is mounted where it points: a desktop mounts each stick at a folder named
-// after its label, and the sticks of a set were relabelled once it was written, so the name
-// a backup was made under points where no stick of the set is mounted any more.
-void TZavOzeriz::locateInput(const std::string& Name) {
-  const std::string full = pf::expandFileName(Name);
-  const std::string removable = pf::volumes().removableRoot(full);
-  FSpanDrive = removable.empty() ? pf::volumes().volumeRoot(full) : removable;
-  FSpanOnFixedDrive = removable.empty() && DriveIsFixed(FSpanDrive);
-}
-
 // Whether an archive may be read under Name: its file is there, or it names a labelled
 // removable drive with no disk in now, where a set may be on disks still to come. A name
 // missing from a disk that is in names nothing yet.
 bool TZavOzeriz::inputReachable(const std::string& Name) {
   if (pf::fileExists(Name)) return true;
-  locateInput(Name);
+  locateDrive(Name);
   return !FSpanOnFixedDrive && !FSpanOptions.Contains(SpanOptsEnum::spNoVolumeName) &&
          !pf::volumes().label(FSpanDrive);
 }
 
 // The end record of the set's last part. On a labelled removable drive a disk without its
 // set's end record, or with nothing under the name, is not the last disk: the operator is
-// asked for it.
-void TZavOzeriz::readLastDiskEnd(EndOfCentralDirRecord& eoc) {
+// asked for it, unless not AskForIt: then false, nothing read.
+bool TZavOzeriz::readLastDiskEnd(EndOfCentralDirRecord& eoc, bool AskForIt) {
   try {
     ReadEOC(eoc, true);
-    return;
+    return true;
   } catch (const EZavOzeriz& e) {
     const int id = e.ResId;
     if (FSpanOnFixedDrive || FSpanOptions.Contains(SpanOptsEnum::spNoVolumeName) ||
@@ -130,7 +119,9 @@ void TZavOzeriz::readLastDiskEnd(EndOfCentralDirRecord& eoc) {
       throw;
   }
   closeInput();
+  if (!AskForIt) return false;
   awaitLastDisk(eoc);
+  return true;
 }
 
 // Asks for the last disk until a disk with an end record under the name is in.
@@ -316,7 +307,7 @@ void TZavOzeriz::joinInto(const std::string& OutFileName, std::string& outName, 
 
 int TZavOzeriz::ReadSpan(const std::string& InFileName, std::string& OutFileName) {
   FSpanReadBusy = true;
-  locateInput(InFileName);
+  locateDrive(InFileName);
   FCurrentDisk = -1;
   FLastDisk = -1; // unknown until the last part is found
   FNewDiskWanted = false;

@@ -633,8 +633,7 @@ int TZavOzeriz::WriteSpan(const std::string& InFileName, const std::string& OutF
   openPart_ = {};
   olderSetStamp_.reset();
   messages_.restart();
-  FSpanDrive = pf::volumes().volumeRoot(pf::expandFileName(OutFileName));
-  FSpanOnFixedDrive = DriveIsFixed(FSpanDrive);
+  locateDrive(OutFileName);
 
   const bool unnamed = pf::extractFileName(OutFileName).empty();
   if (unnamed || !pf::fileExists(InFileName)) {

@@ -319,8 +319,8 @@ TEST(SpanRead, NumberedPartsOnRemovableDisks) {
 // A backup onto three sticks, which a desktop mounts each at a folder named after its label
 // and which the set relabels, restored as a user starts it: from the name the backup was made
 // under, where no stick is mounted any more, or from the first stick's own path. With the
-// first stick in, the operator is asked for the last one, then for the disks in turn, and the
-// files come back as they were.
+// first stick in, the listing asks the operator for the last one, the extraction for the disks
+// in turn, and the files come back as they were.
 TEST(SpanRead, AStickBackupIsRestoredFromItsNameWithTheFirstStickIn) {
   kvtest::TempDir dir;
   kvtest::UDisksMock mock(dir.path(), {{"s1", "STICK A"}, {"s2", ""}, {"s3", ""}}, {},
@@ -379,8 +379,12 @@ TEST(SpanRead, AStickBackupIsRestoredFromItsNameWithTheFirstStickIn) {
     zip.SetDLLDirectory(KV_REAL_ENGINE_DIR);
     zip.SetTempDir(temp.string());
     zip.SetExtrBaseDir(restored.string());
+    // Naming the set asks for nothing yet: the same name may be a backup's target.
     zip.SetZipFileName(start);
-    EXPECT_EQ(zip.Count(), 3) << zip.LastMessage();
+    EXPECT_EQ(zip.Count(), 0);
+    EXPECT_EQ(ops->pending(), 1u);
+    EXPECT_EQ(zip.List(), 0) << zip.LastMessage();
+    EXPECT_EQ(zip.Count(), 3);
     EXPECT_EQ(zip.Extract(), 0) << zip.LastMessage();
     EXPECT_EQ(ops->pending(), 0u);
     for (const char* name : files)

@@ -318,11 +318,14 @@ TEST_F(DirReading, FirstDiskOfALabelledSetAsksForTheLastDisk) {
   auto old = kv::platform::setVolumes(std::move(sim));
   {
     ScriptedDialogsScope dialogs;
-    dialogs->expectMessageBox("Please insert last disk\nin drive: " + drive + "/", kv::platform::id::CANCEL);
     TZavOzeriz zip(nullptr);
     Recorder rec(zip);
+    // Only the listing asks: the name alone may be a new backup's target.
     zip.SetZipFileName(drive + "/KorvBak.zip");
-    EXPECT_EQ(zip.ErrCode(), 11007);
+    EXPECT_EQ(zip.ErrCode(), 0);
+    EXPECT_EQ(zip.GetZipFileName(), drive + "/KorvBak.zip");
+    dialogs->expectMessageBox("Please insert last disk\nin drive: " + drive + "/", kv::platform::id::CANCEL);
+    EXPECT_EQ(zip.List(), 11007);
     EXPECT_EQ(zip.VolumeLabelText(), "PKBACK# 001");
     EXPECT_FALSE(zip.SpanOnFixedDrive());
   }

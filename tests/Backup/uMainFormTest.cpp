@@ -2,6 +2,7 @@
 // of the command line, both actions with their checks, and the progress handler.
 #include "uMainForm.h"
 
+#include "../Platform/Volumes/UDisksMock.h"
 #include "BackupTestSupport.h"
 #include "Platform/AppInfo/AppInfo.h"
 #include "Platform/Dialogs/Dialogs.h"
@@ -601,6 +602,77 @@ TEST_F(MainFormTest, NightlyBackupsLeaveTheLastSetWhichARestoreFindsBesideStrayP
   EXPECT_EQ(dialogs->shown, std::vector<std::string>{kQuestion});
   for (const auto& [n, bytes] : good)
     EXPECT_EQ(kvtest::readFile(db() / n), bytes) << n;
+}
+
+// Backups onto three sticks, which a desktop mounts each at a folder named after its label and
+// which the set relabels, so the remembered name points where no stick is mounted any more. The
+// restore from that name with the first stick in asks for the last stick once, then for the
+// sticks in turn, and brings every file back; the next backup into that name asks for the
+// first stick, never for an older set's last, and writes the new set.
+TEST_F(MainFormTest, StickBackupsGoIntoTheRememberedNameAndComeBackFromIt) {
+  kvtest::UDisksMock mock(t / "sticks", {{"s1", "STICK A"}, {"s2", ""}, {"s3", ""}}, {},
+                          kvtest::UDisksMock::Mounting::ByLabel);
+  ASSERT_TRUE(mock.ready()) << mock.log();
+  const std::string name = (mock.media() / "STICK A" / "KorvBak.zip").string();
+  remember("BackupFile", name);
+  std::vector<std::string> asked; // the disk prompts, by what they ask for
+  dialogs->onBox = [&](const MessageBoxRequest& r) {
+    const std::string volume = "Please insert disk volume ";
+    if (r.text.starts_with("Please insert last disk")) {
+      asked.push_back("last");
+      EXPECT_TRUE(mock.insert("s3"));
+    } else if (r.text.starts_with(volume)) {
+      asked.push_back(r.text.substr(volume.size(), 1));
+      EXPECT_TRUE(mock.insert("s" + asked.back()));
+    } else {
+      EXPECT_TRUE(r.text.starts_with("There is already a file ")) << r.text;
+      return id::YES;
+    }
+    return id::OK;
+  };
+  dialogs->onDialog = [](const MessageDialogRequest&) { return mrYes; };
+  // The sample packs into about 110 kB: three parts.
+  const auto backup = [&](const std::string& dayNote) {
+    kvtest::writeFile(db() / "notes of the day.txt", dayNote);
+    ASSERT_TRUE(mock.insert("s1"));
+    asked.clear();
+    ResetApplication();
+    TMainForm& f = showForm();
+    f.Zip->SetMinFreeVolumeSize(1000);
+    f.Zip->SetMaxVolumeSize(40000);
+    f.Button2->Click();
+    EXPECT_EQ(memoLines(f.BackupMemo).back(), "Ok") << ::testing::PrintToString(memoLines(f.BackupMemo));
+    EXPECT_EQ(asked, (std::vector<std::string>{"1", "2", "3"}));
+  };
+  const auto contents = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& n : filesIn(db()))
+      files[n] = kvtest::readFile(db() / n);
+    return files;
+  };
+  const auto restore = [&] {
+    ASSERT_TRUE(mock.insert("s1"));
+    asked.clear();
+    ResetApplication();
+    TMainForm& f = showForm();
+    EXPECT_EQ(f.RestoreFileEdit->Text(), name);
+    f.Button4->Click();
+    EXPECT_EQ(memoLines(f.RestoreMemo).back(), "Ok") << ::testing::PrintToString(memoLines(f.RestoreMemo));
+    EXPECT_EQ(asked, (std::vector<std::string>{"last", "1", "2", "3"}));
+  };
+
+  for (const char* night : {"first night", "second night"}) {
+    SCOPED_TRACE(night);
+    backup(night);
+    const auto good = contents();
+    kvtest::writeFile(db() / "notes of the day.txt", "spoilt");
+    kvtest::writeFile(db() / "CONFIG.DB", "spoilt");
+    restore();
+    const auto back = contents();
+    ASSERT_EQ(back.size(), good.size());
+    for (const auto& [n, bytes] : good)
+      EXPECT_TRUE(back.count(n) && back.at(n) == bytes) << n;
+  }
 }
 
 // The -BACKUP run's answer to the component's volume questions: the older part of its name on a
