@@ -104,7 +104,9 @@ TZavOzeriz::~TZavOzeriz() {
 
 void TZavOzeriz::SetZipFileName(const std::string& Value) {
   FZipFileName = Value;
-  if (!IsDesigning()) ReadZipDir();
+  // Naming an archive asks for no disk: the name may be the target of a backup, for which an
+  // older set's last disk is of no use. List and the operations ask for it when they need it.
+  readZipDir(false);
 }
 
 void TZavOzeriz::SetDLLDirectory(const std::string& Value) {

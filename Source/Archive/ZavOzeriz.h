@@ -505,7 +505,10 @@ private:
   // One operation at a time: -255 while another runs; else Operation with the busy flag set,
   // and ErrCode as it left it.
   int runOperation(const std::function<void()>& Operation);
-  void readZipDirOnce();
+  // AskForLastDisk: a set on removable media whose last disk is not in is asked for; without
+  // it the directory stays empty until an operation asks.
+  void readZipDir(bool AskForLastDisk);
+  void readZipDirOnce(bool AskForLastDisk);
   int inputVolumeNumber() const;
   bool scanForEOC(ZipRecords::EndOfCentralDirRecord& EOC, int64_t length);
   void readDirectory(ZipRecords::EndOfCentralDirRecord& eoc);
@@ -565,7 +568,8 @@ private:
   bool FSpanWriteBusy = false;
   bool FSpanReadBusy = false;
   bool readingDir_ = false;
-  bool readDirAgain_ = false; // ZipFileName was set while a read ran
+  bool readDirAgain_ = false;         // ZipFileName was set while a read ran
+  bool againAsksForLastDisk_ = false; // and how that read is to go
 
   // Directory state.
   TZipContents FZipContents;
@@ -650,6 +654,8 @@ public:
   int ClearDisk();
   void EraseFloopy(const std::string& Dir);
   int ShellFormatDrive(uintptr_t Window, const std::string& Drive);
+  // What the component asks the operator about a volume when no OnStatusDisk answers.
+  TZipDiskAction AskDiskStatus(int PreviousDisk, const std::string& PreviousFile, TZipDiskStatus Status);
   TZipDiskStatus DiskStatus() const { return FDiskStatus; }
   TZipDiskAction DiskAction() const { return FDiskAction; }
   int64_t PartBytesWritten() const { return FPartBytesWritten; }
@@ -698,6 +704,10 @@ private:
   void moveInputTo(int Disk, int64_t Offset);
   void writeJoined(const void* Buffer, int64_t Len, int ErrorId);
   bool namesPartOfSet(const std::string& Name, int LastPart);
+  void locateDrive(const std::string& Name);
+  bool inputReachable(const std::string& Name);
+  bool readLastDiskEnd(ZipRecords::EndOfCentralDirRecord& eoc, bool AskForIt);
+  void awaitLastDisk(ZipRecords::EndOfCentralDirRecord& eoc);
 
   std::string FSpanOutName;
   int32_t FSpanDateStamp = 0;

@@ -175,24 +175,29 @@ bool TZavOzeriz::ReadEOC(EndOfCentralDirRecord& EOC, bool RaiseErrors) {
   throw EZavOzeriz::CreateResDisp(DS_FirstFileInSet, true);
 }
 
-void TZavOzeriz::ReadZipDir() {
+void TZavOzeriz::ReadZipDir() { readZipDir(true); }
+
+void TZavOzeriz::readZipDir(bool AskForLastDisk) {
   if (IsDesigning()) return;
   // A handler that names another archive while one is read must not pull the directory away
   // under the read: the name set last is read, with its own OnDirUpdate, once the running
   // read has finished.
   if (readingDir_) {
     readDirAgain_ = true;
+    againAsksForLastDisk_ = AskForLastDisk;
     return;
   }
   readingDir_ = true;
   const pf::ScopeExit done([this] { readingDir_ = false; });
+  bool ask = AskForLastDisk;
   do {
     readDirAgain_ = false;
-    readZipDirOnce();
+    readZipDirOnce(ask);
+    ask = againAsksForLastDisk_;
   } while (readDirAgain_);
 }
 
-void TZavOzeriz::readZipDirOnce() {
+void TZavOzeriz::readZipDirOnce(bool AskForLastDisk) {
   ClearZipContents();
   FRealFileSize = 0;
   FCentralDirStart = 0;
@@ -204,12 +209,13 @@ void TZavOzeriz::readZipDirOnce() {
   FDirLastDisk = 0;
   FErrCode = 0;
 
-  if (!pf::fileExists(FZipFileName)) {
+  if (AskForLastDisk ? !inputReachable(FZipFileName) : !pf::fileExists(FZipFileName)) {
     OnDirUpdate(this);
     return;
   }
 
   bool cursor = false;
+  bool read = false; // an end record was found and its directory read
   EndOfCentralDirRecord eoc;
   auto finish = [&](bool failed) {
     if (cursor) StopWaitCursor();
@@ -217,7 +223,7 @@ void TZavOzeriz::readZipDirOnce() {
     if (failed) {
       if (!readDirAgain_) FZipFileName.clear(); // a name set meanwhile is still to be read
       FDataStart = 0;
-    } else {
+    } else if (read) {
       FDataStart += static_cast<uint32_t>(FCentralDirStart - static_cast<int64_t>(eoc.CentralOffset));
     }
     OnDirUpdate(this);
@@ -229,11 +235,12 @@ void TZavOzeriz::readZipDirOnce() {
       StartWaitCursor();
       cursor = true;
       FSpanInName = FZipFileName;
-      FSpanDrive = pf::volumes().volumeRoot(pf::expandFileName(FZipFileName));
-      FSpanOnFixedDrive = DriveIsFixed(FSpanDrive);
+      locateDrive(FZipFileName);
       CheckDrive();
-      ReadEOC(eoc, true);
-      readDirectory(eoc);
+      if (readLastDiskEnd(eoc, AskForLastDisk)) {
+        readDirectory(eoc);
+        read = true;
+      }
     } catch (const EZavOzeriz& e) {
       failed = true;
       ReportZipError(e);

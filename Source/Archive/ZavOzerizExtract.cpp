@@ -33,7 +33,7 @@ void TZavOzeriz::ExecExtract(int /*Mode: always members into files*/) {
     FSpanReadBusy = false;
   });
 
-  if (!pf::fileExists(FZipFileName)) {
+  if (!inputReachable(FZipFileName)) {
     ShowZipMessage(GE_NoZipSpecified);
     return;
   }

@@ -123,6 +123,18 @@ bool TZavOzeriz::DriveIsFixed(const std::string& Root) const {
   return t == pf::DriveType::Fixed || t == pf::DriveType::Remote || t == pf::DriveType::RamDisk;
 }
 
+// The drive of a set's name, for reading and writing alike. A name on removable media keeps
+// the removable road while nothing is mounted where it points: a desktop mounts each stick at
+// a folder named after its label, and the sticks of a set were relabelled once it was
+// written, so the name a backup was made under points where no stick of the set is mounted
+// any more, and the next backup into that name goes onto whatever stick is put in.
+void TZavOzeriz::locateDrive(const std::string& Name) {
+  const std::string full = pf::expandFileName(Name);
+  const std::string removable = pf::volumes().removableRoot(full);
+  FSpanDrive = removable.empty() ? pf::volumes().volumeRoot(full) : removable;
+  FSpanOnFixedDrive = removable.empty() && DriveIsFixed(FSpanDrive);
+}
+
 namespace {
 // The three digits of a volume number: the 2nd to 4th characters of Disk + 1001.
 std::string volumeDigits(int Disk) { return std::to_string(Disk + 1001).substr(1, 3); }

@@ -95,6 +95,44 @@ void TZavOzeriz::CopyAcrossDisks(int64_t Len, int ErrorId) {
   }
 }
 
+// Whether an archive may be read under Name: its file is there, or it names a labelled
+// removable drive with no disk in now, where a set may be on disks still to come. A name
+// missing from a disk that is in names nothing yet.
+bool TZavOzeriz::inputReachable(const std::string& Name) {
+  if (pf::fileExists(Name)) return true;
+  locateDrive(Name);
+  return !FSpanOnFixedDrive && !FSpanOptions.Contains(SpanOptsEnum::spNoVolumeName) &&
+         !pf::volumes().label(FSpanDrive);
+}
+
+// The end record of the set's last part. On a labelled removable drive a disk without its
+// set's end record, or with nothing under the name, is not the last disk: the operator is
+// asked for it, unless not AskForIt: then false, nothing read.
+bool TZavOzeriz::readLastDiskEnd(EndOfCentralDirRecord& eoc, bool AskForIt) {
+  try {
+    ReadEOC(eoc, true);
+    return true;
+  } catch (const EZavOzeriz& e) {
+    const int id = e.ResId;
+    if (FSpanOnFixedDrive || FSpanOptions.Contains(SpanOptsEnum::spNoVolumeName) ||
+        (id != DS_NoInFile && id != DS_FirstInSet && id != DS_NthInSet && id != DS_FirstFileInSet))
+      throw;
+  }
+  closeInput();
+  if (!AskForIt) return false;
+  awaitLastDisk(eoc);
+  return true;
+}
+
+// Asks for the last disk until a disk with an end record under the name is in.
+void TZavOzeriz::awaitLastDisk(EndOfCentralDirRecord& eoc) {
+  FCurrentDisk = -1;
+  do {
+    FNewDiskWanted = true;
+    PromptForDisk(false);
+  } while (!ReadEOC(eoc, false));
+}
+
 // Whether Name is the input or, with numbered names, one of the other parts of the set:
 // the joined file must never be written over the set it is made from.
 bool TZavOzeriz::namesPartOfSet(const std::string& Name, int LastPart) {
@@ -248,12 +286,9 @@ void TZavOzeriz::joinInto(const std::string& OutFileName, std::string& outName, 
   if (FSpanOnFixedDrive || FSpanOptions.Contains(SpanOptsEnum::spNoVolumeName)) {
     ReadEOC(eoc, true);
   } else {
+    // The disk in the drive is not the last one: ask for it every time.
     FNewDiskWanted = false;
-    while (!ReadEOC(eoc, false)) {
-      // The disk in the drive is not the last one: ask for it every time.
-      FNewDiskWanted = true;
-      PromptForDisk(false);
-    }
+    if (!ReadEOC(eoc, false)) awaitLastDisk(eoc);
   }
   const int64_t eocOffset = FEOCOffset;
   FLastDisk = eoc.ThisDiskNo;
@@ -272,8 +307,7 @@ void TZavOzeriz::joinInto(const std::string& OutFileName, std::string& outName, 
 
 int TZavOzeriz::ReadSpan(const std::string& InFileName, std::string& OutFileName) {
   FSpanReadBusy = true;
-  FSpanDrive = pf::volumes().volumeRoot(pf::expandFileName(InFileName));
-  FSpanOnFixedDrive = DriveIsFixed(FSpanDrive);
+  locateDrive(InFileName);
   FCurrentDisk = -1;
   FLastDisk = -1; // unknown until the last part is found
   FNewDiskWanted = false;

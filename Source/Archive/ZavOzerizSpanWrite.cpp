@@ -143,6 +143,30 @@ void TZavOzeriz::discardSpanParts() {
   finishedParts_.clear();
 }
 
+// The operator's answer to a volume's status, asked in the component's own box: the
+// free-space question (Retry or Cancel) or the overwrite question (Yes, No for another
+// disk, Cancel). An owner whose OnStatusDisk answers some statuses itself asks the others here.
+TZipDiskAction TZavOzeriz::AskDiskStatus(int PreviousDisk, const std::string& PreviousFile,
+                                         TZipDiskStatus Status) {
+  if (Status.Contains(TZipDiskStatusEnum::zdsNotEnoughSpace)) {
+    const int answer =
+        pf::messageBox(LoadZipStr(DS_DiskHasEnoughFree, "This disk has not enough free space available"),
+                       std::string(), pf::mb::RETRYCANCEL | pf::mb::ICONERROR);
+    if (answer == 0) throw spanError(DS_NoMemoryForBox);
+    return answer == pf::id::RETRY ? TZipDiskAction::zdaOk : TZipDiskAction::zdaCancel;
+  }
+  const std::string text =
+      Status.Contains(TZipDiskStatusEnum::zdsPreviousDisk)
+          ? FormatZipText(LoadZipStr(DS_ATTENTIONPreviousDiskNo, "Overwrite previous disk no %d"),
+                          {std::to_string(PreviousDisk)})
+          : FormatZipText(LoadZipStr(DS_ThereAlreadyFileNDo, "Overwrite previous file %s"), {PreviousFile});
+  const int answer =
+      pf::messageBox(text, "Confirm", pf::mb::YESNOCANCEL | pf::mb::ICONWARNING | pf::mb::DEFBUTTON2);
+  return answer == pf::id::YES  ? TZipDiskAction::zdaOk
+         : answer == pf::id::NO ? TZipDiskAction::zdaReject
+                                : TZipDiskAction::zdaCancel;
+}
+
 // The volume has too little room: the operator may put in another disk or give up.
 void TZavOzeriz::askForSpace(const std::string& partName) {
   if (FUnattended) throw spanError(DS_UnattendedSpan);
@@ -152,12 +176,9 @@ void TZavOzeriz::askForSpace(const std::string& partName) {
     FDiskStatus = TZipDiskStatus{TZipDiskStatusEnum::zdsNotEnoughSpace};
     OnStatusDisk(this, n, partName, FDiskStatus, FDiskAction);
     if (FDiskAction == TZipDiskAction::zdaCancel) throw spanError(DS_Canceled, false);
-  } else {
-    const int answer =
-        pf::messageBox(LoadZipStr(DS_DiskHasEnoughFree, "This disk has not enough free space available"),
-                       std::string(), pf::mb::RETRYCANCEL | pf::mb::ICONERROR);
-    if (answer == 0) throw spanError(DS_NoMemoryForBox);
-    if (answer != pf::id::RETRY) throw spanError(DS_Canceled, false);
+  } else if (AskDiskStatus(0, partName, TZipDiskStatus{TZipDiskStatusEnum::zdsNotEnoughSpace}) ==
+             TZipDiskAction::zdaCancel) {
+    throw spanError(DS_Canceled, false);
   }
   FPartBytesWritten = 0;
   FNewDiskWanted = true;
@@ -167,20 +188,14 @@ void TZavOzeriz::askForSpace(const std::string& partName) {
 // overwritten, false when another disk is to be put in; cancelling raises.
 bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
   const int n = numbered ? FCurrentDisk + 1 : spanLabelNumber();
-  // A nightly run writes into the name it used the night before: the older set goes, as
-  // its parts only take their names once the new set is complete.
-  if (FUnattended && FSpanOnFixedDrive) return true;
+  // Unattended, nobody may agree to losing the older file, not even the owner through
+  // OnStatusDisk.
   if (FUnattended) throw spanError(DS_UnattendedSpan);
   FDiskStatus = {};
-  std::string text;
-  if (pf::fileAge(partName) == FSpanDateStamp && n - 1 < FCurrentDisk) {
-    text = FormatZipText(LoadZipStr(DS_ATTENTIONPreviousDiskNo, "Overwrite previous disk no %d"),
-                         {std::to_string(n)});
+  if (pf::fileAge(partName) == FSpanDateStamp && n - 1 < FCurrentDisk)
     FDiskStatus.Include(TZipDiskStatusEnum::zdsPreviousDisk);
-  } else {
-    text = FormatZipText(LoadZipStr(DS_ThereAlreadyFileNDo, "Overwrite previous file %s"), {partName});
+  else
     FDiskStatus.Include(TZipDiskStatusEnum::zdsSameFileName);
-  }
   FDiskStatus.Include(FVolumeSize != FVolumeFree ? TZipDiskStatusEnum::zdsHasFiles
                                                  : TZipDiskStatusEnum::zdsEmpty);
   enum { Overwrite, Another, Cancel } choice;
@@ -191,11 +206,13 @@ bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
              : FDiskAction == TZipDiskAction::zdaCancel ? Cancel
                                                         : Overwrite;
   } else {
-    const int answer =
-        pf::messageBox(text, "Confirm", pf::mb::YESNOCANCEL | pf::mb::ICONWARNING | pf::mb::DEFBUTTON2);
-    choice = answer == pf::id::YES ? Overwrite : answer == pf::id::NO ? Another : Cancel;
+    const TZipDiskAction answer = AskDiskStatus(n, partName, FDiskStatus);
+    choice = answer == TZipDiskAction::zdaOk       ? Overwrite
+             : answer == TZipDiskAction::zdaReject ? Another
+                                                   : Cancel;
   }
-  if (choice == Cancel) throw spanError(DS_Canceled, false);
+  // A fixed drive has no other disk to offer: declining the overwrite there ends the write.
+  if (choice == Cancel || (choice == Another && FSpanOnFixedDrive)) throw spanError(DS_Canceled, false);
   return choice == Overwrite;
 }
 
@@ -616,8 +633,7 @@ int TZavOzeriz::WriteSpan(const std::string& InFileName, const std::string& OutF
   openPart_ = {};
   olderSetStamp_.reset();
   messages_.restart();
-  FSpanDrive = pf::volumes().volumeRoot(pf::expandFileName(OutFileName));
-  FSpanOnFixedDrive = DriveIsFixed(FSpanDrive);
+  locateDrive(OutFileName);
 
   const bool unnamed = pf::extractFileName(OutFileName).empty();
   if (unnamed || !pf::fileExists(InFileName)) {

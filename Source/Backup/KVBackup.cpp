@@ -4,9 +4,11 @@
 //   KVBackup -BACKUP FILE      one backup into FILE, then the program ends
 //
 // With a display the form appears and its dialogs wait for the operator. Without one (cron,
-// ssh, CI) only -BACKUP runs: the log goes to standard output, the dialogs' texts to
-// standard error, every question gets its safe answer, and the exit code tells the outcome:
-// 0 the backup was written, 1 it failed, 2 nothing to do (no file name, no display).
+// ssh, CI) only -BACKUP runs: the dialogs' texts go to standard error and every question gets
+// its safe answer. A -BACKUP run prints its log to standard output either way, answers the
+// overwrite question for the older set of its name on a fixed drive itself, and its exit code
+// tells the outcome: 0 the backup was written, 1 it failed, 2 nothing to do (no file name, no
+// display).
 //
 // The regional settings that the marker line uses come from the locale; KV_SHORT_DATE_FORMAT,
 // KV_LONG_TIME_FORMAT, KV_DATE_SEPARATOR and KV_TIME_SEPARATOR override them, and KV_NOW
@@ -92,7 +94,8 @@ int run(int argc, char** argv) {
   Application().Initialize();
   Application().SetTitle("KVBackup");
   Application().CreateForm(uMainForm::MainForm);
-  if (!desktop) uMainForm::MainForm->LogEcho = printLine;
+  // A nightly job's log holds what the backup page shows, with a display or without.
+  if (unattended) uMainForm::MainForm->LogEcho = printLine;
   Application().Run();
   return unattended && uMainForm::MainForm ? uMainForm::MainForm->ExitCode() : 0;
 }

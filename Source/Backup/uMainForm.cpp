@@ -13,9 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace uMainForm {
 
@@ -29,6 +32,7 @@ namespace {
 const char* const kInstanceText =
     "Probably there is an instance of Korvalis running. Please close all running Korvalis processes.";
 const char* const kNotABackupText = "This file is not an Korvalis backup file.";
+const char* const kReadableAdvice = "Make them readable for this user, then back up again.";
 const char* const kRestoreQuestion =
     "Do you really want to restore the database?\n\nALL DATA OF AN EXISTING DATABASE WILL BE LOST!";
 
@@ -66,26 +70,85 @@ fs::path targetFor(const fs::path& dir, const std::string& name) {
   return dir / name;
 }
 
-// The error text of a backup that stops at tables it cannot read, one line each.
-std::string unreadableText(const std::vector<std::string>& tables) {
-  std::string text = "No backup was made: these tables of the database cannot be read.\n";
-  for (const auto& table : tables)
-    text += "\n" + table;
-  return text + "\n\nRepair them, or restore the database from a good backup.";
+// An error text that names tables or files, one a line.
+std::string namingText(const std::string& head, const std::vector<std::string>& names,
+                       const std::string& advice) {
+  std::string text = head + "\n";
+  for (const auto& name : names)
+    text += "\n" + name;
+  return text + "\n\n" + advice;
+}
+
+// The end record that ends a file, as the span writer leaves it: right at the end, after
+// its comment; nothing when the file has none there.
+std::optional<ZipRecords::EndOfCentralDirRecord> endRecordOf(const std::string& name) {
+  namespace E = ZipRecords::EndOfCentralDir;
+  const FileHandle file = fileOpen(name, fmOpenRead | fmShareDenyNone);
+  if (file == InvalidFile) return std::nullopt;
+  const ScopeExit close([file] { fileClose(file); });
+  const int64_t length = fileLength(file);
+  const int64_t scan = std::min<int64_t>(length, E::Size + 0xFFFF);
+  std::vector<uint8_t> tail(static_cast<size_t>(std::max<int64_t>(scan, 0)));
+  if (scan < static_cast<int64_t>(E::Size) || !fileReadAt(file, length - scan, tail.data(), scan))
+    return std::nullopt;
+  for (size_t at = tail.size() - E::Size + 1; at-- > 0;) {
+    const auto record = ZipRecords::EndOfCentralDirRecord::parse(std::span<const uint8_t>(tail).subspan(at));
+    if (record && at + E::Size + record->ZipCommentLen == tail.size()) return record;
+  }
+  return std::nullopt;
+}
+
+// The regular files directly in the database directory, by their names: what a backup packs.
+// A directory that cannot be listed gives none; the engine then fails to list it too, and says so.
+std::vector<std::string> filesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec))
+    if (entry.is_regular_file(ec)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The files of the database directory that this user cannot open for reading.
+std::vector<std::string> unreadableFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& name : filesOf(directory)) {
+    const FileHandle file = fileOpen(joinPath(directory, name), fmOpenRead | fmShareDenyNone);
+    if (file == InvalidFile)
+      names.push_back(name);
+    else
+      fileClose(file);
+  }
+  return names;
 }
 
 // The file a restore reads for the name given. A backup on a fixed disk is written as
 // numbered parts (KorvBak001.zip, KorvBak002.zip, ...) while the name given is remembered; when
-// no file has that name, the last part of the set written under it holds the set's directory.
+// no file has that name, the set's last part holds its directory. That part is the first one
+// whose end record names its own place: a part of an older, longer set may still lie beyond
+// it, and a part before it never holds an end record. Without one, the last part in the run
+// is read, and the component says what it is.
 std::string backupSetOf(const std::string& name) {
   if (name.empty() || fileExists(name)) return name;
   std::string last = name;
   for (int disk = 0; disk < 999; ++disk) {
     const std::string candidate = ZavOzeriz::NumberedPartName(name, disk);
     if (!fileExists(candidate)) break;
+    const auto end = endRecordOf(candidate);
+    if (end && end->ThisDiskNo == disk) return candidate;
     last = candidate;
   }
   return last;
+}
+
+// The files of the database directory that a backup archive lacks, by their plain names.
+std::vector<std::string> leftOut(const std::vector<std::string>& meant, const TZavOzeriz& zip) {
+  std::set<std::string> packed;
+  for (int i = 0; i < zip.Count(); ++i)
+    packed.insert(plainName(zip.ZipContents()[i].FileName));
+  std::vector<std::string> missing;
+  for (const auto& name : meant)
+    if (!packed.count(name)) missing.push_back(name);
+  return missing;
 }
 
 } // namespace
@@ -140,8 +203,12 @@ void TMainForm::AutoTimerTimer(TObject*) {
     return;
   }
   BackupFileEdit->SetText(ParamStr(2));
-  // Nobody answers a nightly job: the older set of the name goes without a question.
-  Zip->SetUnattended(true);
+  // A nightly job writes into the name it wrote the night before: that question is the
+  // program's to answer; every other one still goes to the operator.
+  Zip->OnStatusDisk.Bind(
+      [this](TObject* Sender, int PreviousDisk, const std::string& PreviousFile, TZipDiskStatus Status,
+             TZipDiskAction& Action) { ZipStatusDisk(Sender, PreviousDisk, PreviousFile, Status, Action); },
+      "ZipStatusDisk");
   BackupDatabase(BackupFileEdit->Text());
 }
 
@@ -166,6 +233,17 @@ void TMainForm::Button4Click(TObject*) { RestoreDatabase(RestoreFileEdit->Text()
 // ---- the component's reports
 
 void TMainForm::ZipMessage(TObject*, int, const std::string& Message) { log(BackupMemo, Message); }
+
+// The older part of the same name on a fixed drive is the older backup that this one
+// replaces, and it only goes once the new set is complete; a disk to change, a previous disk
+// of this set or too little room is the operator's to decide, in the component's own box.
+void TMainForm::ZipStatusDisk(TObject*, int PreviousDisk, const std::string& PreviousFile,
+                              TZipDiskStatus Status, TZipDiskAction& Action) {
+  if (Zip->SpanOnFixedDrive() && Status.Contains(ZavOzeriz::TZipDiskStatusEnum::zdsSameFileName))
+    Action = TZipDiskAction::zdaOk;
+  else
+    Action = Zip->AskDiskStatus(PreviousDisk, PreviousFile, Status);
+}
 
 void TMainForm::ZipProgress(TObject*, ProgressType ProgrType, const std::string&, uint32_t FileSize) {
   if (!progressBar_) return;
@@ -332,31 +410,46 @@ void TMainForm::runAction(const ActionPage& Page, const std::function<void(const
 }
 
 void TMainForm::BackupDatabase(const std::string&) {
-  runAction({BackupMemo, BackupProgress, BackupPanel, BackupFileEdit, Button1, Button2},
-            [this](const std::string& directory) {
-              log(BackupMemo, "Try to exclusivly access the database...");
-              if (!TestExclusiveAccess()) refuse(BackupMemo, kInstanceText);
-              // A table that cannot be read would be in the archive as it is now: useless
-              // for a restore, and the day it is needed nobody would know.
-              if (!UnreadableTables().empty()) refuse(BackupMemo, unreadableText(UnreadableTables()));
-              log(BackupMemo, "Ok");
-              log(BackupMemo, "Creating backup...");
-              log(BackupMemo, directory);
-              writeMarker(directory);
-              TStringList spec;
-              spec.Add(joinPath(directory, "*.*"));
-              Zip->SetFSpecArgs(spec);
-              // Every file of the directory belongs in the backup, names beginning with '.' too.
-              Zip->SetAddOptions(Zip->GetAddOptions().Include(ZavOzeriz::AddOptsEnum::AddHiddenFiles));
-              Zip->SetZipFileName(BackupFileEdit->Text());
-              // A run that packed nothing, or whose parts could not be written, is no backup.
-              if (Zip->Add() != 0 || Zip->SuccessCount() <= 0) {
-                log(BackupMemo, "Error.");
-                silentFailure();
-              }
-              log(BackupMemo, "Ok");
-              writeRegistryValue("BackupFile", BackupFileEdit->Text());
-            });
+  runAction(
+      {BackupMemo, BackupProgress, BackupPanel, BackupFileEdit, Button1, Button2},
+      [this](const std::string& directory) {
+        log(BackupMemo, "Try to exclusivly access the database...");
+        if (!TestExclusiveAccess()) refuse(BackupMemo, kInstanceText);
+        // A table that cannot be read would be in the archive as it is now: useless
+        // for a restore, and the day it is needed nobody would know.
+        if (!UnreadableTables().empty())
+          refuse(BackupMemo,
+                 namingText("No backup was made: these tables of the database cannot be read.",
+                            UnreadableTables(), "Repair them, or restore the database from a good backup."));
+        log(BackupMemo, "Ok");
+        log(BackupMemo, "Creating backup...");
+        log(BackupMemo, directory);
+        // The engine would leave such a file out, and the new set would still replace the
+        // older one, which holds it.
+        if (const auto unreadable = unreadableFiles(directory); !unreadable.empty())
+          refuse(BackupMemo, namingText("No backup was made: these files of the database cannot be read.",
+                                        unreadable, kReadableAdvice));
+        writeMarker(directory);
+        const std::vector<std::string> meant = filesOf(directory);
+        TStringList spec;
+        spec.Add(joinPath(directory, "*.*"));
+        Zip->SetFSpecArgs(spec);
+        // Every file of the directory belongs in the backup, names beginning with '.' too.
+        Zip->SetAddOptions(Zip->GetAddOptions().Include(ZavOzeriz::AddOptsEnum::AddHiddenFiles));
+        Zip->SetZipFileName(BackupFileEdit->Text());
+        // A run that packed nothing, or whose parts could not be written, is no backup.
+        if (Zip->Add() != 0 || Zip->SuccessCount() <= 0) {
+          log(BackupMemo, "Error.");
+          silentFailure();
+        }
+        // The engine leaves out a file it cannot read, and its add still counts as done.
+        if (const auto missing = leftOut(meant, *Zip); !missing.empty())
+          refuse(BackupMemo,
+                 namingText("The backup is not complete: these files of the database were left out.", missing,
+                            kReadableAdvice));
+        log(BackupMemo, "Ok");
+        writeRegistryValue("BackupFile", BackupFileEdit->Text());
+      });
 }
 
 void TMainForm::RestoreDatabase(const std::string&) {

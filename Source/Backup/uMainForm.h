@@ -35,6 +35,8 @@ using kv::platform::TTabSheet;
 using kv::platform::TTimer;
 using ZavOzeriz::ProgressType;
 using ZavOzeriz::TZavOzeriz;
+using ZavOzeriz::TZipDiskAction;
+using ZavOzeriz::TZipDiskStatus;
 
 // Where the program keeps its remembered names, under the current user.
 inline constexpr const char* RegistryKey = "\\Software\\Dolvane\\Korvalis30\\BR";
@@ -86,6 +88,9 @@ public:
   void AutoTimerTimer(TObject* Sender);
   void ZipMessage(TObject* Sender, int ErrCode, const std::string& Message);
   void ZipProgress(TObject* Sender, ProgressType ProgrType, const std::string& Filename, uint32_t FileSize);
+  // Bound to Zip.OnStatusDisk for -BACKUP runs only.
+  void ZipStatusDisk(TObject* Sender, int PreviousDisk, const std::string& PreviousFile,
+                     TZipDiskStatus Status, TZipDiskAction& Action);
 
   // ---- the actions; each reads its file name from its page's edit when it needs it
   void BackupDatabase(const std::string& FileName);

@@ -1,5 +1,6 @@
 // Joining spanned sets: sets split by zip, sets cut through their records, labelled sets
 // on simulated disks with the operator's prompts, and the failures of a broken set.
+#include "../Platform/Volumes/UDisksMock.h"
 #include "SpanTestSupport.h"
 
 #include "Platform/Files/Files.h"
@@ -140,6 +141,12 @@ TEST(SpanRead, NamesOfTheJoinedFile) {
     EXPECT_EQ(zip.ReadSpan(last, name), -7);
     EXPECT_EQ(name, "");
   }
+  // Opened by its first part's name into a name that becomes the last part's: refused before
+  // anything is written.
+  ops->expect("This is the first disk in a backup set,\nplease insert the last disk of this set", id::OK);
+  out = (dir / "S002.dat").string();
+  EXPECT_EQ(zip.ReadSpan((dir / "S001.zip").string(), out), -7);
+  EXPECT_EQ(zip.ErrCode(), 11037);
   EXPECT_EQ(kvtest::readFile(dir / "S001.zip"), part1);
   EXPECT_EQ(kvtest::readFile(last), part2);
 }
@@ -307,4 +314,80 @@ TEST(SpanRead, NumberedPartsOnRemovableDisks) {
   std::string out = (d.dir / "joined.zip").string();
   ASSERT_EQ(zip.ReadSpan(d.root + "KorvBak002.zip", out), 0) << zip.LastMessage();
   EXPECT_EQ(kvtest::readFile(out), kvtest::readFile(fixture("py_plain.zip")));
+}
+
+// A backup onto three sticks, which a desktop mounts each at a folder named after its label
+// and which the set relabels, restored as a user starts it: from the name the backup was made
+// under, where no stick is mounted any more, or from the first stick's own path. With the
+// first stick in, the listing asks the operator for the last one, the extraction for the disks
+// in turn, and the files come back as they were.
+TEST(SpanRead, AStickBackupIsRestoredFromItsNameWithTheFirstStickIn) {
+  kvtest::TempDir dir;
+  kvtest::UDisksMock mock(dir.path(), {{"s1", "STICK A"}, {"s2", ""}, {"s3", ""}}, {},
+                          kvtest::UDisksMock::Mounting::ByLabel);
+  ASSERT_TRUE(mock.ready()) << mock.log();
+  ASSERT_TRUE(mock.insert("s1"));
+  const fs::path media = mock.media(), db = dir / "db", temp = dir / "temp";
+  fs::create_directories(temp);
+  // 180,000 bytes that do not pack: three parts of at most 80,000 bytes.
+  const char* const files[] = {"CONFIG.DB", "LANG.DB", "kvbak"};
+  uint32_t seed = 7;
+  for (const char* name : files) {
+    std::string bytes(60000, '\0');
+    for (char& b : bytes) {
+      seed = seed * 1103515245u + 12345u;
+      b = static_cast<char>(seed >> 24);
+    }
+    kvtest::writeFile(db / name, bytes);
+  }
+  const std::string remembered = (media / "STICK A" / "KorvBak.zip").string();
+  {
+    OperatorScope ops;
+    TZavOzeriz zip(nullptr);
+    zip.SetDLLDirectory(KV_REAL_ENGINE_DIR);
+    zip.SetTempDir(temp.string());
+    zip.SetAddOptions({AddOptsEnum::AddDiskSpan});
+    zip.SetMaxVolumeSize(80000);
+    zip.SetMinFreeVolumeSize(1000);
+    zip.OnGetNextDisk.Bind([&](pf::TObject*, int seq, int, const std::string&, bool&) {
+      EXPECT_TRUE(mock.insert("s" + std::to_string(seq)));
+    });
+    TStringList spec;
+    spec.Add(db.string() + "/*.*");
+    zip.SetFSpecArgs(spec);
+    zip.SetZipFileName(remembered);
+    ASSERT_EQ(zip.Add(), 0) << zip.LastMessage();
+    ASSERT_EQ(zip.LastDisk(), 2);
+  }
+  for (const std::string& start : {remembered, (media / "PKBACK# 001" / "KorvBak.zip").string()}) {
+    SCOPED_TRACE(start);
+    ASSERT_TRUE(mock.insert("s1"));
+    const fs::path restored = dir / "restored";
+    fs::remove_all(restored);
+    fs::create_directories(restored);
+    OperatorScope ops;
+    ops->expect(
+        "Please insert last disk\nin drive: " + (media / "PKBACK# 001").string() + "/", id::OK,
+        [&] { EXPECT_TRUE(mock.insert("s3")); }, mb::OKCANCEL | mb::ICONERROR);
+    ops->otherwise = [&](const std::string& text) {
+      const std::string asked = "Please insert disk volume ";
+      EXPECT_TRUE(text.starts_with(asked)) << text;
+      EXPECT_TRUE(mock.insert("s" + text.substr(asked.size(), 1)));
+      return id::OK;
+    };
+    TZavOzeriz zip(nullptr);
+    zip.SetDLLDirectory(KV_REAL_ENGINE_DIR);
+    zip.SetTempDir(temp.string());
+    zip.SetExtrBaseDir(restored.string());
+    // Naming the set asks for nothing yet: the same name may be a backup's target.
+    zip.SetZipFileName(start);
+    EXPECT_EQ(zip.Count(), 0);
+    EXPECT_EQ(ops->pending(), 1u);
+    EXPECT_EQ(zip.List(), 0) << zip.LastMessage();
+    EXPECT_EQ(zip.Count(), 3);
+    EXPECT_EQ(zip.Extract(), 0) << zip.LastMessage();
+    EXPECT_EQ(ops->pending(), 0u);
+    for (const char* name : files)
+      EXPECT_TRUE(kvtest::readFile(restored / name) == kvtest::readFile(db / name)) << name;
+  }
 }

@@ -128,6 +128,7 @@ public:
   }
   int messageBox(const pf::MessageBoxRequest& r) override {
     shown.push_back(r.text);
+    if (boxes_.empty() && otherwise) return otherwise(r.text);
     if (boxes_.empty()) {
       ADD_FAILURE() << "unexpected box: " << r.text;
       return pf::safeMessageBoxAnswer(r.flags);
@@ -159,6 +160,8 @@ public:
   }
   size_t pending() const { return boxes_.size(); }
   std::vector<std::string> shown, captions;
+  // Answers the boxes that come once the expected ones are through, when set.
+  std::function<int(const std::string&)> otherwise;
 
 private:
   std::deque<Box> boxes_;

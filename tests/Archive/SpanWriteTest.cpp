@@ -957,41 +957,86 @@ TEST(SpanWrite, ErasingStaysOnTheRootOfARemovableVolume) {
   EXPECT_EQ(zip.ShellFormatDrive(0, d.root + "sub/"), -3);
 }
 
-// A nightly run into the name of the night before: on a fixed drive the older set goes
-// without a question, its parts beyond the new set's last with it, but only those that carry
-// the older set's date stamp.
-TEST(SpanWrite, FixedDriveUnattendedReplacesTheOlderSetOfItsName) {
-  kvtest::TempDir dir;
-  const std::string target = (dir / "KorvBak.zip").string();
-  for (const bool strayThird : {false, true}) {
-    SCOPED_TRACE(strayThird ? "a third part of another set" : "three parts of one set");
+// A nightly run into the name of the night before: on a fixed drive the older set goes once
+// the owner agrees through OnStatusDisk, its parts beyond the new set's last with it, but only
+// those that carry the older set's date stamp. Unattended nobody agrees (11025), and an operator
+// who answers No has no other disk to offer (11007): the older set stays whole.
+TEST(SpanWrite, OnAFixedDriveTheOlderSetOfItsNameGoesOnlyWhenTheOwnerAgrees) {
+  struct Case {
+    const char* what;
+    bool strayThird; // the older third part carries another set's date
+    std::function<void(TZavOzeriz&, OperatorDialogs&, const std::string& first)> answer;
+    int errCode; // 0 when the new set is written
+  };
+  auto ownerAgrees = [](TZavOzeriz& z, OperatorDialogs&, const std::string& first) {
+    z.OnStatusDisk.Bind(
+        [first](pf::TObject*, int disk, const std::string& file, TZipDiskStatus s, TZipDiskAction& a) {
+          EXPECT_EQ(disk, 1);
+          EXPECT_EQ(file, first);
+          EXPECT_TRUE(s.Contains(TZipDiskStatusEnum::zdsSameFileName));
+          a = TZipDiskAction::zdaOk;
+        });
+  };
+  const Case cases[] = {
+      {"three parts of one set", false, ownerAgrees, 0},
+      {"a third part of another set", true, ownerAgrees, 0},
+      {"unattended", false,
+       [](TZavOzeriz& z, OperatorDialogs&, const std::string&) { z.SetUnattended(true); }, 11025},
+      {"No to the question", false,
+       [](TZavOzeriz&, OperatorDialogs& o, const std::string& first) {
+         o.expect("There is already a file " + first + "\nDo you want to overwrite this file", id::NO);
+       },
+       11007},
+      {"another disk asked for by the owner", false,
+       [](TZavOzeriz& z, OperatorDialogs&, const std::string&) {
+         z.OnStatusDisk.Bind([](pf::TObject*, int, const std::string&, TZipDiskStatus, TZipDiskAction& a) {
+           a = TZipDiskAction::zdaReject;
+         });
+       },
+       11007},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvtest::TempDir dir;
+    const std::string target = (dir / "KorvBak.zip").string(), first = partName(dir.path(), "KorvBak", 1);
     {
       OperatorScope ops;
       TZavOzeriz older(nullptr);
       older.SetMaxVolumeSize(100000);
-      older.SetUnattended(true);
       ASSERT_EQ(older.WriteSpan(fixture("zip_plain.zip"), target), 0) << older.LastMessage();
     }
     ASSERT_EQ(filesIn(dir.path()),
               (std::vector<std::string>{"KorvBak001.zip", "KorvBak002.zip", "KorvBak003.zip"}));
     const fs::path third = dir / "KorvBak003.zip";
-    if (strayThird) fs::last_write_time(third, fs::last_write_time(third) - std::chrono::hours(30));
-    const std::string thirdBytes = kvtest::readFile(third);
+    if (c.strayThird) fs::last_write_time(third, fs::last_write_time(third) - std::chrono::hours(30));
+    std::map<std::string, std::string> before;
+    for (const auto& n : filesIn(dir.path()))
+      before[n] = kvtest::readFile(dir / n);
     OperatorScope ops;
     TZavOzeriz zip(nullptr);
-    zip.SetUnattended(true);
-    ASSERT_EQ(zip.WriteSpan(fixture("py_plain.zip"), target), 0) << zip.LastMessage();
-    if (strayThird) {
+    c.answer(zip, *ops.operator->(), first);
+    Recorder rec(zip);
+    EXPECT_EQ(zip.WriteSpan(fixture("py_plain.zip"), target), c.errCode ? -7 : 0) << zip.LastMessage();
+    EXPECT_EQ(ops->pending(), 0u);
+    if (c.errCode) {
+      EXPECT_EQ(zip.ErrCode(), c.errCode);
+      std::map<std::string, std::string> now;
+      for (const auto& n : filesIn(dir.path()))
+        now[n] = kvtest::readFile(dir / n);
+      EXPECT_TRUE(now == before);
+      continue;
+    }
+    if (c.strayThird) {
       EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"KorvBak001.zip", "KorvBak003.zip"}));
-      EXPECT_TRUE(kvtest::readFile(third) == thirdBytes);
+      EXPECT_TRUE(kvtest::readFile(third) == before["KorvBak003.zip"]);
       fs::remove(third);
     } else {
       EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"KorvBak001.zip"});
     }
     kvtest::TempDir elsewhere;
-    EXPECT_TRUE(joined(zip, (dir / "KorvBak001.zip").string(), elsewhere.path()) ==
-                kvtest::readFile(fixture("py_plain.zip")));
+    EXPECT_TRUE(joined(zip, first, elsewhere.path()) == kvtest::readFile(fixture("py_plain.zip")));
   }
+  kvtest::TempDir dir;
   OperatorScope ops;
   TZavOzeriz zip(nullptr);
   zip.SetUnattended(true);
@@ -1030,7 +1075,7 @@ TEST(SpanWrite, PendingMessagesRunWhileSetsAreWrittenJoinedAndErased) {
   struct Case {
     const char* what;
     std::function<void(TZavOzeriz&)> run;
-    int atLeast; // the 204,409 bytes of zip_plain.zip in pieces of 10,240: 20 and more
+    int atLeast;                     // the 204,409 bytes of zip_plain.zip in pieces of 10,240: 20 and more
     int64_t clockStep = MessagePace; // µs between two readings of the clock
     int atMost = 1000000;
   };

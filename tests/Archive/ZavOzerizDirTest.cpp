@@ -318,13 +318,14 @@ TEST_F(DirReading, FirstDiskOfALabelledSetAsksForTheLastDisk) {
   auto old = kv::platform::setVolumes(std::move(sim));
   {
     ScriptedDialogsScope dialogs;
-    dialogs->expectMessageBox(
-        "This is the first disk in a backup set,\nplease insert the last disk of this set",
-        kv::platform::id::OK);
     TZavOzeriz zip(nullptr);
     Recorder rec(zip);
+    // Only the listing asks: the name alone may be a new backup's target.
     zip.SetZipFileName(drive + "/KorvBak.zip");
-    EXPECT_EQ(zip.ErrCode(), 11037);
+    EXPECT_EQ(zip.ErrCode(), 0);
+    EXPECT_EQ(zip.GetZipFileName(), drive + "/KorvBak.zip");
+    dialogs->expectMessageBox("Please insert last disk\nin drive: " + drive + "/", kv::platform::id::CANCEL);
+    EXPECT_EQ(zip.List(), 11007);
     EXPECT_EQ(zip.VolumeLabelText(), "PKBACK# 001");
     EXPECT_FALSE(zip.SpanOnFixedDrive());
   }

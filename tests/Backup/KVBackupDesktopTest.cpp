@@ -251,6 +251,32 @@ TEST_F(KVBackupDesktop, TheInstanceDialogIsAWindowThatWaitsForTheOperator) {
   EXPECT_EQ(*code, 0) << output();
 }
 
+// Started from a desktop, a backup into a folder that does not exist shows the component's message
+// in a box that waits for the operator, prints its log all the same, and ends failed.
+TEST_F(KVBackupDesktop, AnUnattendedBackupShowsTheComponentsMessageInABoxThatWaits) {
+  startProgram({(kvtest::buildDir() / "bin" / "KVBackup").string(), "-BACKUP",
+                (out() / "missing" / "KorvBak.zip").string()},
+               config());
+  // The box comes once the timer has started the backup; the program's other windows are not shown.
+  const auto shown = x("xdotool search --sync --onlyvisible --name '^KVBackup$'");
+  ASSERT_EQ(shown.exitCode, 0) << "no message box:\n" << output();
+  const std::string box = shown.out.substr(0, shown.out.find('\n'));
+  std::this_thread::sleep_for(2s);
+  EXPECT_FALSE(program_.wait(0ms).has_value()) << "the box did not wait";
+  const Geometry at = geometry(box);
+  EXPECT_GT(screenshot("component-box").count(at.x, at.y, at.x + at.width, at.y + at.height, dark), 50)
+      << "the box's text";
+  x("xdotool windowfocus --sync " + box);
+  x("xdotool key Return");
+  const auto code = program_.wait(15s);
+  ASSERT_TRUE(code.has_value()) << "the program did not end:\n" << output();
+  EXPECT_EQ(*code, 1) << output();
+  const auto log = lines(output());
+  for (const char* line : {"Creating backup...", "Creation of output file failed", "Error."})
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line << "\n" << output();
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
 // The day the restore exists for: one table cut short, one empty. The Restore page offers the
 // name the nightly job was given; the set written under it restores the database.
 TEST_F(KVBackupDesktop, ADamagedDatabaseIsRestoredFromTheBackupUnderItsRememberedName) {

@@ -104,6 +104,19 @@ TEST_F(KVBackupRun, ATableHeldByAnotherProgramStopsTheBackupBeforeAnythingIsWrit
   EXPECT_EQ(remembered("BackupFile"), "");
 }
 
+// A target folder that does not exist: the component's message on standard error, the log on
+// standard output, a failed exit, and nothing written or remembered.
+TEST_F(KVBackupRun, ATargetFolderThatDoesNotExistEndsWithTheComponentsMessage) {
+  const auto r = backup("-BACKUP " + kvtest::shellQuote((out() / "missing" / "KorvBak.zip").string()));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "KVBackup: Creation of output file failed\n");
+  EXPECT_EQ(lines(r.out),
+            (std::vector<std::string>{"Try to exclusivly access the database...", "Ok", "Creating backup...",
+                                      db().string(), "Creation of output file failed", "Error."}));
+  EXPECT_TRUE(fs::is_empty(out()));
+  EXPECT_EQ(remembered("BackupFile"), "");
+}
+
 // A backup of a table that cannot be read would fail the day it is restored: the run stops and
 // says which table and what is wrong with it.
 TEST_F(KVBackupRun, TablesThatCannotBeReadStopTheBackupAndAreNamed) {

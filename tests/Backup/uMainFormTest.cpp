@@ -2,6 +2,7 @@
 // of the command line, both actions with their checks, and the progress handler.
 #include "uMainForm.h"
 
+#include "../Platform/Volumes/UDisksMock.h"
 #include "BackupTestSupport.h"
 #include "Platform/AppInfo/AppInfo.h"
 #include "Platform/Dialogs/Dialogs.h"
@@ -16,6 +17,7 @@
 #include <grp.h>
 #include <map>
 #include <pwd.h>
+#include <random>
 #include <unistd.h>
 
 using namespace kv::platform;
@@ -134,6 +136,21 @@ protected:
       members.emplace_back(n, bytes);
     }
     peerWriteArchive(archive, members);
+  }
+
+  // Root reads and writes every file, so a test about rights runs its action as "nobody": the
+  // test's folder becomes that user's but for the one path root keeps, and the engine comes
+  // from a copy in there, wherever the build lies.
+  void handOverToNobody(TMainForm& f, const std::string& engine, const fs::path& keptByRoot) {
+    fs::create_directories(t / "engines");
+    fs::copy_file(kvtest::buildDir() / "lib" / engine, t / "engines" / engine);
+    f.Zip->SetDLLDirectory((t / "engines").string());
+    fs::permissions(t.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(kvtest::run("chown -R nobody " + kvtest::shellQuote(t.str()) + " && chown root " +
+                          kvtest::shellQuote(keptByRoot.string()))
+                  .exitCode,
+              0);
   }
 
   kvtest::TempDir t{"kvmainform"};
@@ -506,16 +523,7 @@ TEST_F(MainFormTest, ARestoreNeedsNoRightsAboveTheDatabaseDirectory) {
   const passwd* nobody = getpwnam("nobody");
   if (root) {
     ASSERT_NE(nobody, nullptr);
-    // The engine from a folder that user can reach, wherever the build lies.
-    fs::create_directories(t / "engines");
-    fs::copy_file(kvtest::buildDir() / "lib" / "librozize.so", t / "engines" / "librozize.so");
-    f.Zip->SetDLLDirectory((t / "engines").string());
-    fs::permissions(t.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-    ASSERT_EQ(kvtest::run("chown -R nobody " + kvtest::shellQuote(t.str()) + " && chown root " +
-                          kvtest::shellQuote(parent.string()))
-                  .exitCode,
-              0);
+    ASSERT_NO_FATAL_FAILURE(handOverToNobody(f, "librozize.so", parent));
   }
   fs::permissions(parent, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
@@ -539,6 +547,237 @@ TEST_F(MainFormTest, ARestoreNeedsNoRightsAboveTheDatabaseDirectory) {
   EXPECT_EQ(above, std::vector<std::string>{"db"});
   for (const auto& e : fs::directory_iterator(dir))
     EXPECT_TRUE(e.is_regular_file()) << e.path();
+}
+
+// Three nights into one name on a fixed disk, each -BACKUP run with parts of another size: each
+// ends well without a question and leaves exactly its own set. The first night's later parts,
+// put back beside the last night's one-part set, are not taken for its last part.
+TEST_F(MainFormTest, NightlyBackupsLeaveTheLastSetWhichARestoreFindsBesideStrayParts) {
+  const fs::path out = t / "out", aside = t / "aside";
+  fs::create_directories(out);
+  fs::create_directories(aside);
+  const std::string name = (out / "KorvBak.zip").string();
+  setArgs({"KVBackup", "-BACKUP", name});
+  // The sample packs into about 110 kB.
+  const struct {
+    int cap;
+    std::vector<std::string> parts;
+  } nights[] = {{40000, {"KorvBak001.zip", "KorvBak002.zip", "KorvBak003.zip"}},
+                {60000, {"KorvBak001.zip", "KorvBak002.zip"}},
+                {0, {"KorvBak001.zip"}}};
+  for (const auto& night : nights) {
+    SCOPED_TRACE(night.cap);
+    kvtest::writeFile(db() / "notes of the day.txt", "parts of " + std::to_string(night.cap));
+    ResetApplication();
+    TMainForm& f = showForm();
+    f.Zip->SetMinFreeVolumeSize(1000);
+    f.Zip->SetMaxVolumeSize(night.cap);
+    f.AutoTimerTimer(nullptr);
+    EXPECT_EQ(f.ExitCode(), 0) << ::testing::PrintToString(memoLines(f.BackupMemo));
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{});
+    EXPECT_EQ(filesIn(out), night.parts);
+    if (night.parts.size() == 3)
+      for (const char* part : {"KorvBak002.zip", "KorvBak003.zip"})
+        fs::copy_file(out / part, aside / part);
+  }
+  std::map<std::string, std::string> good;
+  for (const auto& n : filesIn(db()))
+    good[n] = kvtest::readFile(db() / n);
+  const auto members = peerMembers(out / "KorvBak001.zip");
+  ASSERT_EQ(members.size(), good.size());
+  for (const auto& [member, bytes] : members)
+    EXPECT_EQ(bytes, good[member]) << member;
+
+  for (const char* part : {"KorvBak002.zip", "KorvBak003.zip"})
+    fs::copy_file(aside / part, out / part);
+  kvtest::writeFile(db() / "notes of the day.txt", "spoilt");
+  ResetApplication();
+  setArgs({"KVBackup"});
+  remember("RestoreFile", name);
+  TMainForm& f = showForm();
+  dialogs->onDialog = [](const MessageDialogRequest&) { return mrYes; };
+  f.Button4->Click();
+  EXPECT_EQ(f.Zip->GetZipFileName(), (out / "KorvBak001.zip").string());
+  EXPECT_EQ(memoLines(f.RestoreMemo).back(), "Ok");
+  EXPECT_EQ(dialogs->shown, std::vector<std::string>{kQuestion});
+  for (const auto& [n, bytes] : good)
+    EXPECT_EQ(kvtest::readFile(db() / n), bytes) << n;
+}
+
+// Backups onto three sticks, which a desktop mounts each at a folder named after its label and
+// which the set relabels, so the remembered name points where no stick is mounted any more. The
+// restore from that name with the first stick in asks for the last stick once, then for the
+// sticks in turn, and brings every file back; the next backup into that name asks for the
+// first stick, never for an older set's last, and writes the new set.
+TEST_F(MainFormTest, StickBackupsGoIntoTheRememberedNameAndComeBackFromIt) {
+  kvtest::UDisksMock mock(t / "sticks", {{"s1", "STICK A"}, {"s2", ""}, {"s3", ""}}, {},
+                          kvtest::UDisksMock::Mounting::ByLabel);
+  ASSERT_TRUE(mock.ready()) << mock.log();
+  const std::string name = (mock.media() / "STICK A" / "KorvBak.zip").string();
+  remember("BackupFile", name);
+  std::vector<std::string> asked; // the disk prompts, by what they ask for
+  dialogs->onBox = [&](const MessageBoxRequest& r) {
+    const std::string volume = "Please insert disk volume ";
+    if (r.text.starts_with("Please insert last disk")) {
+      asked.push_back("last");
+      EXPECT_TRUE(mock.insert("s3"));
+    } else if (r.text.starts_with(volume)) {
+      asked.push_back(r.text.substr(volume.size(), 1));
+      EXPECT_TRUE(mock.insert("s" + asked.back()));
+    } else {
+      EXPECT_TRUE(r.text.starts_with("There is already a file ")) << r.text;
+      return id::YES;
+    }
+    return id::OK;
+  };
+  dialogs->onDialog = [](const MessageDialogRequest&) { return mrYes; };
+  // The sample packs into about 110 kB: three parts.
+  const auto backup = [&](const std::string& dayNote) {
+    kvtest::writeFile(db() / "notes of the day.txt", dayNote);
+    ASSERT_TRUE(mock.insert("s1"));
+    asked.clear();
+    ResetApplication();
+    TMainForm& f = showForm();
+    f.Zip->SetMinFreeVolumeSize(1000);
+    f.Zip->SetMaxVolumeSize(40000);
+    f.Button2->Click();
+    EXPECT_EQ(memoLines(f.BackupMemo).back(), "Ok") << ::testing::PrintToString(memoLines(f.BackupMemo));
+    EXPECT_EQ(asked, (std::vector<std::string>{"1", "2", "3"}));
+  };
+  const auto contents = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& n : filesIn(db()))
+      files[n] = kvtest::readFile(db() / n);
+    return files;
+  };
+  const auto restore = [&] {
+    ASSERT_TRUE(mock.insert("s1"));
+    asked.clear();
+    ResetApplication();
+    TMainForm& f = showForm();
+    EXPECT_EQ(f.RestoreFileEdit->Text(), name);
+    f.Button4->Click();
+    EXPECT_EQ(memoLines(f.RestoreMemo).back(), "Ok") << ::testing::PrintToString(memoLines(f.RestoreMemo));
+    EXPECT_EQ(asked, (std::vector<std::string>{"last", "1", "2", "3"}));
+  };
+
+  for (const char* night : {"first night", "second night"}) {
+    SCOPED_TRACE(night);
+    backup(night);
+    const auto good = contents();
+    kvtest::writeFile(db() / "notes of the day.txt", "spoilt");
+    kvtest::writeFile(db() / "CONFIG.DB", "spoilt");
+    restore();
+    const auto back = contents();
+    ASSERT_EQ(back.size(), good.size());
+    for (const auto& [n, bytes] : good)
+      EXPECT_TRUE(back.count(n) && back.at(n) == bytes) << n;
+  }
+}
+
+// The -BACKUP run's answer to the component's volume questions: the older part of its name on a
+// fixed drive is replaced; every other question is the component's own box, answered by the
+// operator (texts from the component's message table).
+TEST_F(MainFormTest, TheNightlyJobAnswersOnlyTheOverwriteQuestionOfAFixedDrive) {
+  using ZavOzeriz::TZipDiskStatusEnum;
+  TMainForm& f = showForm();
+  const std::string part = "/media/stick/KorvBak.zip";
+  const struct {
+    bool fixed;
+    TZipDiskStatus status;
+    int answer; // the operator's, when a box is shown
+    std::string box;
+    TZipDiskAction action;
+  } cases[] = {
+      {true,
+       {TZipDiskStatusEnum::zdsSameFileName, TZipDiskStatusEnum::zdsHasFiles},
+       0,
+       "",
+       TZipDiskAction::zdaOk},
+      {false,
+       {TZipDiskStatusEnum::zdsSameFileName, TZipDiskStatusEnum::zdsEmpty},
+       id::NO,
+       "There is already a file " + part + "\nDo you want to overwrite this file",
+       TZipDiskAction::zdaReject},
+      {false,
+       {TZipDiskStatusEnum::zdsPreviousDisk, TZipDiskStatusEnum::zdsHasFiles},
+       id::CANCEL,
+       "ATTENTION: This is previous disk no 2!!!\nAre you sure you want to overwrite the contents",
+       TZipDiskAction::zdaCancel},
+      {true,
+       {TZipDiskStatusEnum::zdsNotEnoughSpace},
+       id::RETRY,
+       "This disk has not enough free space available",
+       TZipDiskAction::zdaOk},
+      {false,
+       {TZipDiskStatusEnum::zdsNotEnoughSpace},
+       id::CANCEL,
+       "This disk has not enough free space available",
+       TZipDiskAction::zdaCancel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.box);
+    dialogs->shown.clear();
+    dialogs->onBox = [&](const MessageBoxRequest&) { return c.answer; };
+    f.Zip->SetSpanDrive("/media/stick/", c.fixed);
+    TZipDiskAction action = TZipDiskAction::zdaOk;
+    f.ZipStatusDisk(f.Zip, 2, part, c.status, action);
+    EXPECT_EQ(action, c.action);
+    EXPECT_EQ(dialogs->shown,
+              c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{"box: " + c.box});
+  }
+}
+
+// A file of the database that cannot be read stops the backup before anything is written,
+// named; one that becomes unreadable while the engine packs is left out by the engine, whose
+// add still counts as done, and the check of the archive names it. Neither run remembers the
+// name. Root reads every file, so as root the backups run as "nobody".
+TEST_F(MainFormTest, ABackupThatCannotHoldEveryFileOfTheDatabaseFailsNamingThem) {
+  const fs::path out = t / "out", secret = db() / "secret.txt", diary = db() / "diary.txt";
+  fs::create_directories(out);
+  kvtest::writeFile(secret, "for the owner's eyes");
+  fs::permissions(secret, fs::perms::none);
+  kvtest::writeFile(diary, "readable until the packing starts");
+  setArgs({"KVBackup", "-BACKUP", (out / "KorvBak.zip").string()});
+  TMainForm& f = showForm();
+  const auto formProgress = f.Zip->OnProgress;
+  f.Zip->OnProgress.Bind([&](TObject* sender, ProgressType type, const std::string& name, uint32_t size) {
+    if (type == ProgressType::TotalFiles2Process && !fs::exists(secret))
+      fs::permissions(diary, fs::perms::none);
+    formProgress(sender, type, name, size);
+  });
+  const bool root = geteuid() == 0;
+  const passwd* nobody = getpwnam("nobody");
+  if (root) {
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_NO_FATAL_FAILURE(handOverToNobody(f, "libvizivi.so", secret));
+  }
+  const std::string advice = "\n\nMake them readable for this user, then back up again.";
+  const struct {
+    std::string said;
+    std::vector<std::string> written;
+  } runs[] = {
+      {"dialog: No backup was made: these files of the database cannot be read.\n\nsecret.txt" + advice, {}},
+      {"dialog: The backup is not complete: these files of the database were left out.\n\ndiary.txt" + advice,
+       {"KorvBak001.zip"}}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.said);
+    dialogs->shown.clear();
+    {
+      std::unique_ptr<RunningAs> as;
+      if (root) {
+        as = std::make_unique<RunningAs>(nobody->pw_uid, nobody->pw_gid);
+        ASSERT_TRUE(as->ok());
+      }
+      f.AutoTimerTimer(nullptr);
+    }
+    EXPECT_EQ(f.ExitCode(), 1);
+    EXPECT_EQ(memoLines(f.BackupMemo).back(), "Error.");
+    EXPECT_EQ(dialogs->shown, std::vector<std::string>{run.said});
+    EXPECT_EQ(filesIn(out), run.written);
+    EXPECT_EQ(remembered("BackupFile"), std::nullopt);
+    fs::remove(secret);
+  }
 }
 
 // Only another program's lock stops a restore; a table that cannot be read (cut short, empty,

@@ -5,10 +5,12 @@
 #include <cctype>
 #include <dirent.h>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kv::platform {
@@ -99,6 +101,18 @@ std::optional<udisks::MountedVolume> serviceVolumeAt(const std::string& root) {
   return std::nullopt;
 }
 
+// Where removable media are mounted, each at a folder of its own: the desktop's places for
+// this user, and wherever the disk service has one mounted now.
+std::vector<std::string> removableMountRoots() {
+  std::vector<std::string> roots;
+  if (const passwd* user = ::getpwuid(::geteuid()))
+    for (const char* place : {"/media/", "/run/media/"})
+      roots.push_back(place + std::string(user->pw_name) + "/");
+  for (const auto& v : udisks::mountedVolumes())
+    if (v.removable) roots.push_back(includeTrailingPathDelimiter(extractFilePath(v.mountPoint)));
+  return roots;
+}
+
 bool removableDevice(unsigned major, unsigned minor) {
   const std::string dev = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
   std::string flag = readSmallFile(dev + "/removable");
@@ -116,6 +130,24 @@ std::string RealVolumes::volumeRoot(const std::string& path) {
   for (const auto& v : udisks::mountedVolumes())
     if (isUnder(full, v.mountPoint) && v.mountPoint.size() > point.size()) point = v.mountPoint;
   return point.empty() ? std::string() : includeTrailingPathDelimiter(point);
+}
+
+std::string RealVolumes::removableRoot(const std::string& path) {
+  const std::string root = volumeRoot(path);
+  if (!root.empty() && driveType(root) == DriveType::Removable) return root;
+  // A stick's folder is gone while it is out, and it comes back under another name once
+  // relabelled: the place it was mounted at still says what it was.
+  const std::string full = expandFileName(path);
+  for (const auto& media : removableMountRoots()) {
+    if (!full.starts_with(media)) continue;
+    const auto slash = full.find('/', media.size());
+    if (slash == std::string::npos || slash == media.size()) continue;
+    const std::string folder = full.substr(0, slash + 1);
+    // Something mounted at that folder, or inside it, is not a stick.
+    if (root.starts_with(folder)) return {};
+    return folder;
+  }
+  return {};
 }
 
 DriveType RealVolumes::driveType(const std::string& root) {

@@ -113,6 +113,11 @@ DriveType SimulatedVolumes::driveType(const std::string& root) {
   return fallback_->driveType(root);
 }
 
+std::string SimulatedVolumes::removableRoot(const std::string& path) {
+  const std::string root = volumeRoot(path);
+  return findDrive(root) ? root : fallback_->removableRoot(path);
+}
+
 std::optional<VolumeSpace> SimulatedVolumes::space(const std::string& root) {
   Drive* d = findDrive(root);
   if (!d) return fallback_->space(root);

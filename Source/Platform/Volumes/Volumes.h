@@ -38,6 +38,13 @@ public:
   // need not exist yet; empty when no volume holds it.
   virtual std::string volumeRoot(const std::string& path) = 0;
   virtual DriveType driveType(const std::string& root) = 0;
+  // The root of the removable volume that holds path, also while no volume is mounted
+  // there: a path below a place where removable media are mounted names the folder its
+  // volume was mounted at. Empty when path is not on removable media.
+  virtual std::string removableRoot(const std::string& path) {
+    const std::string root = volumeRoot(path);
+    return !root.empty() && driveType(root) == DriveType::Removable ? root : std::string();
+  }
   // Nothing when the volume is not ready (no medium).
   virtual std::optional<VolumeSpace> space(const std::string& root) = 0;
   // The label ("" when it has none); nothing when the volume is not ready.
@@ -73,11 +80,13 @@ std::unique_ptr<VolumeProvider> setVolumes(std::unique_ptr<VolumeProvider> provi
 // counts as mounted where it says, with the removable flag it reports for its disk.
 // A desktop mounts each stick at a folder of its own (named after its label or id): the
 // volume in the drive after a change of disks is the removable volume the disk service has,
-// wherever it is mounted, mounted through the service when nobody did.
+// wherever it is mounted, mounted through the service when nobody did. Removable media are
+// mounted below /media/USER/, /run/media/USER/ and wherever the disk service has one mounted.
 class RealVolumes : public VolumeProvider {
 public:
   std::optional<std::string> volumeInDrive(const std::string& root) override;
   std::string volumeRoot(const std::string& path) override;
+  std::string removableRoot(const std::string& path) override;
   DriveType driveType(const std::string& root) override;
   std::optional<VolumeSpace> space(const std::string& root) override;
   std::optional<std::string> label(const std::string& root) override;
@@ -115,6 +124,8 @@ public:
 
   std::string volumeRoot(const std::string& path) override;
   DriveType driveType(const std::string& root) override;
+  // A drive's root, empty or not; elsewhere the fallback's answer.
+  std::string removableRoot(const std::string& path) override;
   std::optional<VolumeSpace> space(const std::string& root) override;
   std::optional<std::string> label(const std::string& root) override;
   bool setLabel(const std::string& root, const std::string& label) override;

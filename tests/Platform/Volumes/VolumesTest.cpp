@@ -3,6 +3,8 @@
 #include "UDisksMock.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace kv::platform;
 
@@ -24,6 +26,11 @@ TEST(RealVolumes, RootOfAPathAndItsSpace) {
   auto space = v.space(root);
   ASSERT_TRUE(space);
   EXPECT_LE(space->freeBytes, space->totalBytes);
+  // Below the desktop's place for this user's sticks, a folder is a stick's while none is there.
+  const std::string media = std::string("/media/") + ::getpwuid(::geteuid())->pw_name + "/";
+  EXPECT_EQ(v.removableRoot(media + "KORV STICK/sub/KorvBak.zip"), media + "KORV STICK/");
+  EXPECT_EQ(v.removableRoot(media + "KorvBak.zip"), "");
+  EXPECT_EQ(v.removableRoot((dir / "KorvBak.zip").string()), "");
 }
 
 TEST(RealVolumes, VolumesTheDiskServiceReportsMountedAreItsRemovableDisks) {
@@ -52,6 +59,8 @@ TEST(RealVolumes, VolumesTheDiskServiceReportsMountedAreItsRemovableDisks) {
     EXPECT_EQ(v.volumeRoot(c.path), c.root);
     EXPECT_EQ(v.driveType(mock.drive()), c.type);
     EXPECT_EQ(v.label(mock.drive()), c.label);
+    // The drive folder is not below a place where sticks are mounted.
+    EXPECT_EQ(v.removableRoot(c.path), c.type == DriveType::Removable ? c.root : "");
   }
 }
 

@@ -13,9 +13,10 @@ The test's own method org.korvalis.Test.Insert(name) takes the disk in the drive
 puts the named one in ("" leaves the drive empty).
 
 With "media", the disks are sticks as a desktop sees them: only the one put in exists for
-the service, and it is mounted (by the desktop, unless "automount" is false; else through
-the service's Mount) at a folder of its own under DIR, named after its label (or its name
-when it has none); a disk taken out leaves no folder behind.
+the service, as a removable drive whose media are not removable (as most USB sticks show),
+and it is mounted (by the desktop, unless "automount" is false; else through the service's
+Mount) at a folder of its own under DIR, named after its label (or its name when it has
+none); a disk taken out leaves no folder behind.
 """
 import os
 import shutil
@@ -110,7 +111,8 @@ def load(mock, parameters):
             'Vendor': 'Korvalis',
             'Model': 'Test stick ' + name,
             'Removable': dbus.Boolean(d.get('removable', True)),
-            'MediaRemovable': dbus.Boolean(d.get('removable', True)),
+            # A stick is a removable drive whose media never leave it.
+            'MediaRemovable': dbus.Boolean(d.get('removable', True) and not media),
         }, [])
         mock.AddObject(block_path, BLOCK, {
             'Device': dbus.ByteArray(f'/dev/sd{chr(ord("b") + i)}1'.encode() + b'\0'),
