@@ -10,6 +10,11 @@ extern "C" {
 #include <paradox.h>
 }
 
+// libpx exports the cipher of table blocks without declaring it.
+extern "C" {
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long encryption, long size, long blockno);
+}
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +52,13 @@ constexpr int kBlockHeader = 6;
 void bootOnce() {
   static std::once_flag once;
   std::call_once(once, [] { PX_boot(); });
+}
+
+// An encrypted table's data block, deciphered in place, its links and size too: the cipher takes the
+// block's number in the file (from 1) along with the key.
+void decipherBlock(char* block, int size, std::uint32_t key, int number) {
+  auto* bytes = reinterpret_cast<unsigned char*>(block);
+  px_decrypt_db_block(bytes, bytes, static_cast<long>(key), size, number);
 }
 
 // pxlib reports through a callback; we keep the first real error for the exception text.
@@ -197,9 +209,20 @@ void plainFree(pxdoc_t*, void* mem) { std::free(mem); }
 //
 // Opening also reads every block through, and each seek empties the C library's buffer of a stream:
 // that buffer is kept small, and refilled from a larger window of the file that seeks leave in place.
+//
+// An encrypted table is shown to pxlib as a plain one, its blocks deciphered as they are read:
+// pxlib itself deciphers a whole block for each block's links it reads while it opens, and again
+// for each record. The links lie in the cipher's first chunk of 256 bytes, which is deciphered
+// alone; a block read further is deciphered whole, once while the window holds it.
 class TableStream {
 public:
-  TableStream(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  // The key of an encrypted table, where its blocks start and their size, where its header keeps
+  // the key.
+  struct Cipher {
+    std::uint32_t key = 0;
+    std::uint64_t blocksAt = 0, blockSize = 0, keyAt = 0;
+  };
+  TableStream(int fd, std::uint64_t size, Cipher cipher) : fd_(fd), size_(size), cipher_(cipher) {}
   FILE* open() {
     FILE* fp = fopencookie(this, "rb", {read, nullptr, seek, nullptr});
     if (fp) std::setvbuf(fp, buffer_, _IOFBF, sizeof buffer_);
@@ -208,25 +231,68 @@ public:
   void limitSeeks(std::uint64_t count) { seeksLeft_ = count; }
 
 private:
-  static constexpr size_t kWindow = 256 * 1024, kBack = 32 * 1024;
+  static constexpr size_t kWindow = 256 * 1024, kBack = 32 * 1024, kChunk = 256;
+  enum Deciphered : unsigned char { kNone, kFirstChunk, kWhole };
+
+  // pxlib reads on through a block and then goes back to its start: a window starts a block's
+  // largest size before where it is read, an encrypted table's at the start of a block.
+  ssize_t load(std::uint64_t at) {
+    windowAt_ = at - std::min<std::uint64_t>(at, kBack);
+    if (cipher_.key != 0 && at >= cipher_.blocksAt) {
+      const std::uint64_t block = at - (at - cipher_.blocksAt) % cipher_.blockSize;
+      windowAt_ = block - std::min(block - cipher_.blocksAt, kBack / cipher_.blockSize * cipher_.blockSize);
+    }
+    window_.resize(kWindow);
+    ssize_t n;
+    do
+      n = pread(fd_, window_.data(), kWindow, static_cast<off_t>(windowAt_));
+    while (n < 0 && errno == EINTR);
+    window_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (cipher_.key != 0) {
+      plain_.resize(window_.size());
+      deciphered_.assign(window_.size() / cipher_.blockSize + 1, kNone);
+    }
+    return n;
+  }
+
+  // Deciphers what a read of `size` bytes from pos_ on needs, and returns how many of them it can
+  // give; 0 when the window does not hold the block's bytes needed.
+  size_t decipher(size_t size) {
+    const std::uint64_t block = pos_ - (pos_ - cipher_.blocksAt) % cipher_.blockSize;
+    const bool whole = pos_ - block >= kChunk;
+    const std::uint64_t end = block + (whole ? cipher_.blockSize : kChunk);
+    if (block < windowAt_ || end > windowAt_ + window_.size()) return 0;
+    const size_t offset = static_cast<size_t>(block - windowAt_);
+    unsigned char& state = deciphered_[(block - std::max(windowAt_, cipher_.blocksAt)) / cipher_.blockSize];
+    if (state < (whole ? kWhole : kFirstChunk)) {
+      auto* from = reinterpret_cast<unsigned char*>(window_.data() + offset);
+      auto* to = reinterpret_cast<unsigned char*>(plain_.data() + offset);
+      px_decrypt_db_block(from, to, static_cast<long>(cipher_.key), static_cast<long>(end - block),
+                          static_cast<long>((block - cipher_.blocksAt) / cipher_.blockSize + 1));
+      state = whole ? kWhole : kFirstChunk;
+    }
+    return static_cast<size_t>(std::min<std::uint64_t>(size, end - pos_));
+  }
 
   static ssize_t read(void* cookie, char* buf, size_t size) {
     auto* s = static_cast<TableStream*>(cookie);
-    if (s->pos_ < s->windowAt_ || s->pos_ >= s->windowAt_ + s->window_.size()) {
-      // pxlib reads on through a block and then goes back to its start: a window starts a block's
-      // largest size before where it is read.
-      s->windowAt_ = s->pos_ - std::min<std::uint64_t>(s->pos_, kBack);
-      s->window_.resize(kWindow);
-      ssize_t n;
-      do
-        n = pread(s->fd_, s->window_.data(), kWindow, static_cast<off_t>(s->windowAt_));
-      while (n < 0 && errno == EINTR);
-      s->window_.resize(n > 0 ? static_cast<size_t>(n) : 0);
-      if (s->pos_ >= s->windowAt_ + s->window_.size()) return n < 0 ? n : 0;
+    const bool enciphered = s->cipher_.key != 0 && s->pos_ >= s->cipher_.blocksAt;
+    if (s->pos_ < s->windowAt_ || s->pos_ >= s->windowAt_ + s->window_.size() ||
+        (enciphered && s->decipher(size) == 0)) {
+      const ssize_t read = s->load(s->pos_);
+      if (s->pos_ >= s->windowAt_ + s->window_.size()) return read < 0 ? read : 0;
     }
     const size_t offset = static_cast<size_t>(s->pos_ - s->windowAt_);
-    const size_t n = std::min(size, s->window_.size() - offset);
-    std::memcpy(buf, s->window_.data() + offset, n);
+    size_t n = std::min(size, s->window_.size() - offset);
+    if (enciphered) {
+      n = s->decipher(n);
+      std::memcpy(buf, s->plain_.data() + offset, n);
+    } else {
+      std::memcpy(buf, s->window_.data() + offset, n);
+      // The header shows no key, so that pxlib reads the blocks as they come.
+      for (std::uint64_t i = s->cipher_.keyAt; s->cipher_.key != 0 && i < s->cipher_.keyAt + 4; ++i)
+        if (i >= s->pos_ && i < s->pos_ + n) buf[i - s->pos_] = 0;
+    }
     s->pos_ += n;
     return static_cast<ssize_t>(n);
   }
@@ -247,11 +313,14 @@ private:
 
   int fd_;
   std::uint64_t size_;
+  Cipher cipher_;
   std::uint64_t pos_ = 0;
   std::uint64_t seeksLeft_ = std::numeric_limits<std::uint64_t>::max();
   char buffer_[512];
   std::string window_; // the bytes of the file from windowAt_ on
   std::uint64_t windowAt_ = 0;
+  std::string plain_;                     // an encrypted table's window, deciphered as far as...
+  std::vector<unsigned char> deciphered_; // ...each of its blocks says
 };
 
 // How many records, from the first on, pxlib can be let read. Its index lists the blocks in the
@@ -301,7 +370,8 @@ struct PxDoc {
 
 // The stream comes first: pxlib's document reads from it until the last.
 struct TableReader::Doc : TableStream, PxDoc {
-  Doc(int fd, std::uint64_t size) : TableStream(fd, size), PxDoc(TableStream::open()) {}
+  Doc(int fd, std::uint64_t size, Cipher cipher)
+      : TableStream(fd, size, cipher), PxDoc(TableStream::open()) {}
   int readable = 0; // records, from the first on, that lie in blocks fit to be read
 };
 
@@ -438,7 +508,11 @@ std::unique_ptr<TableReader::Doc> TableReader::openBlocks() {
   struct stat st {};
   if (fstat(lock_.fd(), &st) != 0)
     throw EDBEngineError("Cannot read table " + tableName_ + ": " + std::strerror(errno));
-  auto doc = std::make_unique<Doc>(lock_.fd(), static_cast<std::uint64_t>(st.st_size));
+  const TableStream::Cipher cipher{header_.encryption, static_cast<std::uint64_t>(header_.headerSize),
+                                   static_cast<std::uint64_t>(header_.blockSize),
+                                   header_.fileVersion >= kFirstExtendedVersion ? kEncryption2
+                                                                                : kEncryption1};
+  auto doc = std::make_unique<Doc>(lock_.fd(), static_cast<std::uint64_t>(st.st_size), cipher);
   if (!doc->px || !doc->fp) throw EDBEngineError("Cannot read table " + tableName_ + ": out of memory");
   // Opening reads the header (a few seeks a field) and visits each block once (a few seeks a
   // block); a block takes at least a kilobyte of the file.
@@ -467,21 +541,15 @@ void TableReader::readRecord(int recno, std::string& raw) {
 void TableReader::forEachRecord(const std::function<void(int, std::string_view)>& visit) {
   const int count = recordCount();
   const size_t size = header_.recordSize;
-  std::string records;
-  if (header_.encryption != 0) {
-    // pxlib deciphers an encrypted table record by record.
-    for (int recno = 0; recno < count; ++recno) {
-      readRecord(recno, records);
-      visit(recno, records);
-    }
-    return;
-  }
   // pxlib's index lists the blocks in the order of their chain with the records each holds; blocks
-  // that follow each other in the file as well are read in one piece of up to a megabyte.
+  // that follow each other in the file as well are read in one piece of up to a megabyte, and an
+  // encrypted table's deciphered there, each once: pxlib would decipher a whole block for every
+  // record it reads.
   Doc& d = doc();
   const auto* index = static_cast<const pxpindex_t*>(d.px->px_indexdata);
   const int blockSize = header_.blockSize;
   const int maxRun = std::max(1, (1 << 20) / blockSize);
+  std::string records;
   int recno = 0;
   for (int i = 0; recno < d.readable;) {
     int run = 1;
@@ -496,10 +564,12 @@ void TableReader::forEachRecord(const std::function<void(int, std::string_view)>
     if (!readFully(lock_.fd(), records.data(), records.size(), at))
       damaged("record " + std::to_string(recno + 1) + " lies past its end");
     for (int b = 0; b < run && recno < d.readable; ++b) {
+      char* block = records.data() + static_cast<size_t>(b) * blockSize;
+      if (header_.encryption != 0)
+        decipherBlock(block, blockSize, header_.encryption, index[i + b].blocknumber);
       const int inBlock = std::min(index[i + b].numrecords, d.readable - recno);
-      const char* first = records.data() + static_cast<size_t>(b) * blockSize + kBlockHeader;
       for (int k = 0; k < inBlock; ++k)
-        visit(recno + k, std::string_view(first + k * size, size));
+        visit(recno + k, std::string_view(block + kBlockHeader + k * size, size));
       recno += inBlock;
     }
     i += run;
