@@ -20,10 +20,14 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long encryptio
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace kv::platform::paradox {
@@ -48,6 +52,8 @@ constexpr int kFirstExtendedVersion = 5;
 constexpr int kLongNameVersion = 12;
 // A data block starts with the numbers of the next and previous blocks and the size of its data.
 constexpr int kBlockHeader = 6;
+// Runs of blocks of an encrypted table read and deciphered ahead of the one visited, at most.
+constexpr unsigned kMaxRunsAhead = 7;
 
 void bootOnce() {
   static std::once_flag once;
@@ -229,6 +235,8 @@ public:
     return fp;
   }
   void limitSeeks(std::uint64_t count) { seeksLeft_ = count; }
+  // While pxlib opens a table it reads every block through for the links at its start.
+  void linksOnly(bool only) { linksOnly_ = only; }
 
 private:
   static constexpr size_t kWindow = 256 * 1024, kBack = 32 * 1024, kChunk = 256;
@@ -255,21 +263,25 @@ private:
     return n;
   }
 
-  // Deciphers what a read of `size` bytes from pos_ on needs, and returns how many of them it can
-  // give; 0 when the window does not hold the block's bytes needed.
-  size_t decipher(size_t size) {
+  // Deciphers what a read of `size` bytes from pos_ on needs, points `from` at the window's bytes as
+  // they are to be read, and returns how many of them it can give; 0 when the window does not hold
+  // the block's bytes needed. While the links alone count, the rest of a block is left as stored.
+  size_t decipher(size_t size, const char*& from) {
     const std::uint64_t block = pos_ - (pos_ - cipher_.blocksAt) % cipher_.blockSize;
-    const bool whole = pos_ - block >= kChunk;
-    const std::uint64_t end = block + (whole ? cipher_.blockSize : kChunk);
+    const bool firstChunk = pos_ - block < kChunk;
+    const std::uint64_t end = block + (firstChunk ? kChunk : cipher_.blockSize);
     if (block < windowAt_ || end > windowAt_ + window_.size()) return 0;
     const size_t offset = static_cast<size_t>(block - windowAt_);
     unsigned char& state = deciphered_[(block - std::max(windowAt_, cipher_.blocksAt)) / cipher_.blockSize];
-    if (state < (whole ? kWhole : kFirstChunk)) {
-      auto* from = reinterpret_cast<unsigned char*>(window_.data() + offset);
-      auto* to = reinterpret_cast<unsigned char*>(plain_.data() + offset);
-      px_decrypt_db_block(from, to, static_cast<long>(cipher_.key), static_cast<long>(end - block),
+    from = plain_.data();
+    if (!firstChunk && linksOnly_) {
+      from = window_.data();
+    } else if (state < (firstChunk ? kFirstChunk : kWhole)) {
+      auto* in = reinterpret_cast<unsigned char*>(window_.data() + offset);
+      auto* out = reinterpret_cast<unsigned char*>(plain_.data() + offset);
+      px_decrypt_db_block(in, out, static_cast<long>(cipher_.key), static_cast<long>(end - block),
                           static_cast<long>((block - cipher_.blocksAt) / cipher_.blockSize + 1));
-      state = whole ? kWhole : kFirstChunk;
+      state = firstChunk ? kFirstChunk : kWhole;
     }
     return static_cast<size_t>(std::min<std::uint64_t>(size, end - pos_));
   }
@@ -277,22 +289,21 @@ private:
   static ssize_t read(void* cookie, char* buf, size_t size) {
     auto* s = static_cast<TableStream*>(cookie);
     const bool enciphered = s->cipher_.key != 0 && s->pos_ >= s->cipher_.blocksAt;
+    const char* from = nullptr;
     if (s->pos_ < s->windowAt_ || s->pos_ >= s->windowAt_ + s->window_.size() ||
-        (enciphered && s->decipher(size) == 0)) {
+        (enciphered && s->decipher(size, from) == 0)) {
       const ssize_t read = s->load(s->pos_);
       if (s->pos_ >= s->windowAt_ + s->window_.size()) return read < 0 ? read : 0;
     }
     const size_t offset = static_cast<size_t>(s->pos_ - s->windowAt_);
     size_t n = std::min(size, s->window_.size() - offset);
-    if (enciphered) {
-      n = s->decipher(n);
-      std::memcpy(buf, s->plain_.data() + offset, n);
-    } else {
-      std::memcpy(buf, s->window_.data() + offset, n);
-      // The header shows no key, so that pxlib reads the blocks as they come.
-      for (std::uint64_t i = s->cipher_.keyAt; s->cipher_.key != 0 && i < s->cipher_.keyAt + 4; ++i)
-        if (i >= s->pos_ && i < s->pos_ + n) buf[i - s->pos_] = 0;
-    }
+    from = s->window_.data();
+    if (enciphered) n = s->decipher(n, from);
+    std::memcpy(buf, from + offset, n);
+    // The header shows no key, so that pxlib reads the blocks as they come.
+    for (std::uint64_t i = s->cipher_.keyAt; s->cipher_.key != 0 && !enciphered && i < s->cipher_.keyAt + 4;
+         ++i)
+      if (i >= s->pos_ && i < s->pos_ + n) buf[i - s->pos_] = 0;
     s->pos_ += n;
     return static_cast<ssize_t>(n);
   }
@@ -319,8 +330,10 @@ private:
   char buffer_[512];
   std::string window_; // the bytes of the file from windowAt_ on
   std::uint64_t windowAt_ = 0;
-  std::string plain_;                     // an encrypted table's window, deciphered as far as...
-  std::vector<unsigned char> deciphered_; // ...each of its blocks says
+  // An encrypted table's window, each block deciphered as far as deciphered_ says.
+  std::string plain_;
+  std::vector<unsigned char> deciphered_;
+  bool linksOnly_ = false;
 };
 
 // How many records, from the first on, pxlib can be let read. Its index lists the blocks in the
@@ -517,6 +530,7 @@ std::unique_ptr<TableReader::Doc> TableReader::openBlocks() {
   // Opening reads the header (a few seeks a field) and visits each block once (a few seeks a
   // block); a block takes at least a kilobyte of the file.
   doc->limitSeeks(8192 + 16 * (static_cast<std::uint64_t>(st.st_size) / 1024 + 1));
+  doc->linksOnly(true);
   if (PX_open_fp(doc->px, doc->fp) < 0) {
     // pxlib frees its index of the blocks when it cannot read one, and leaves the pointer.
     doc->px->px_indexdata = nullptr;
@@ -524,6 +538,7 @@ std::unique_ptr<TableReader::Doc> TableReader::openBlocks() {
     damaged(doc->sink.error);
   }
   doc->limitSeeks(std::numeric_limits<std::uint64_t>::max());
+  doc->linksOnly(false);
   if (doc->px->px_head->px_recordsize != header_.recordSize || PX_get_num_records(doc->px) != recordCount())
     damaged("its blocks do not match its header");
   doc->readable = readableRecords(header_, *doc->px);
@@ -542,39 +557,67 @@ void TableReader::forEachRecord(const std::function<void(int, std::string_view)>
   const int count = recordCount();
   const size_t size = header_.recordSize;
   // pxlib's index lists the blocks in the order of their chain with the records each holds; blocks
-  // that follow each other in the file as well are read in one piece of up to a megabyte, and an
-  // encrypted table's deciphered there, each once: pxlib would decipher a whole block for every
-  // record it reads.
+  // that follow each other in the file as well are read in one piece (a run) of up to a megabyte.
   Doc& d = doc();
   const auto* index = static_cast<const pxpindex_t*>(d.px->px_indexdata);
   const int blockSize = header_.blockSize;
   const int maxRun = std::max(1, (1 << 20) / blockSize);
-  std::string records;
-  int recno = 0;
-  for (int i = 0; recno < d.readable;) {
+  struct Run {
+    int first, blocks, recno; // in the index, and the run's first record
+  };
+  std::vector<Run> runs;
+  for (int i = 0, recno = 0; recno < d.readable;) {
     int run = 1;
     // A damaged chain may name blocks the file lacks after the last record read: none is read along.
     while (run < maxRun && i + run < d.px->px_indexdatalen &&
            index[i + run].blocknumber == index[i].blocknumber + run &&
            index[i + run].blocknumber <= header_.fileBlocks)
       ++run;
-    records.resize(static_cast<size_t>(run) * blockSize);
-    const std::uint64_t at =
-        header_.headerSize + static_cast<std::uint64_t>(index[i].blocknumber - 1) * blockSize;
-    if (!readFully(lock_.fd(), records.data(), records.size(), at))
-      damaged("record " + std::to_string(recno + 1) + " lies past its end");
-    for (int b = 0; b < run && recno < d.readable; ++b) {
-      char* block = records.data() + static_cast<size_t>(b) * blockSize;
-      if (header_.encryption != 0)
-        decipherBlock(block, blockSize, header_.encryption, index[i + b].blocknumber);
-      const int inBlock = std::min(index[i + b].numrecords, d.readable - recno);
-      for (int k = 0; k < inBlock; ++k)
-        visit(recno + k, std::string_view(block + kBlockHeader + k * size, size));
-      recno += inBlock;
-    }
+    runs.push_back({i, run, recno});
+    for (int b = 0; b < run && recno < d.readable; ++b)
+      recno += std::min(index[i + b].numrecords, d.readable - recno);
     i += run;
   }
-  if (recno < count) damaged("record " + std::to_string(recno + 1) + " cannot be read");
+  const auto load = [&](const Run& run, std::string& records) {
+    records.resize(static_cast<size_t>(run.blocks) * blockSize);
+    const std::uint64_t at =
+        header_.headerSize + static_cast<std::uint64_t>(index[run.first].blocknumber - 1) * blockSize;
+    if (!readFully(lock_.fd(), records.data(), records.size(), at))
+      damaged("record " + std::to_string(run.recno + 1) + " lies past its end");
+    for (int b = 0; header_.encryption != 0 && b < run.blocks; ++b)
+      decipherBlock(records.data() + static_cast<size_t>(b) * blockSize, blockSize, header_.encryption,
+                    index[run.first + b].blocknumber);
+  };
+  // Deciphering a block costs more than visiting its records: an encrypted table's next runs are
+  // read and deciphered on threads of their own while this one visits the run before.
+  const size_t ahead = header_.encryption == 0
+                           ? 0
+                           : std::clamp(std::thread::hardware_concurrency(), 2u, kMaxRunsAhead + 1) - 1;
+  std::vector<std::string> buffers(ahead + 1);
+  std::deque<std::future<void>> loading;
+  size_t next = 0;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    for (; next < runs.size() && next <= k + ahead; ++next) {
+      const auto task = [&, next] { load(runs[next], buffers[next % buffers.size()]); };
+      try {
+        loading.push_back(std::async(ahead ? std::launch::async : std::launch::deferred, task));
+      } catch (const std::system_error&) { // no thread to be had: read it when its turn comes
+        loading.push_back(std::async(std::launch::deferred, task));
+      }
+    }
+    loading.front().get();
+    loading.pop_front();
+    const std::string& records = buffers[k % buffers.size()];
+    int recno = runs[k].recno;
+    for (int b = 0; b < runs[k].blocks && recno < d.readable; ++b) {
+      const int inBlock = std::min(index[runs[k].first + b].numrecords, d.readable - recno);
+      const char* first = records.data() + static_cast<size_t>(b) * blockSize + kBlockHeader;
+      for (int r = 0; r < inBlock; ++r)
+        visit(recno + r, std::string_view(first + r * size, size));
+      recno += inBlock;
+    }
+  }
+  if (d.readable < count) damaged("record " + std::to_string(d.readable + 1) + " cannot be read");
 }
 
 const MemoReader& TableReader::memos() {
