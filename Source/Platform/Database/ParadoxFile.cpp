@@ -17,12 +17,12 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long encryptio
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <exception>
 #include <fcntl.h>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
@@ -588,25 +588,62 @@ void TableReader::forEachRecord(const std::function<void(int, std::string_view)>
       decipherBlock(records.data() + static_cast<size_t>(b) * blockSize, blockSize, header_.encryption,
                     index[run.first + b].blocknumber);
   };
-  // Deciphering a block costs more than visiting its records: an encrypted table's next runs are
-  // read and deciphered on threads of their own while this one visits the run before.
+  // Deciphering a block costs more than visiting its records: an encrypted table's runs are read
+  // and deciphered by workers, up to `ahead` runs beyond the one visited, and by this thread when the
+  // run it visits next is not taken yet. A plain table's are read here, one after the other.
   const size_t ahead = header_.encryption == 0
                            ? 0
                            : std::clamp(std::thread::hardware_concurrency(), 2u, kMaxRunsAhead + 1) - 1;
   std::vector<std::string> buffers(ahead + 1);
-  std::deque<std::future<void>> loading;
-  size_t next = 0;
-  for (size_t k = 0; k < runs.size(); ++k) {
-    for (; next < runs.size() && next <= k + ahead; ++next) {
-      const auto task = [&, next] { load(runs[next], buffers[next % buffers.size()]); };
-      try {
-        loading.push_back(std::async(ahead ? std::launch::async : std::launch::deferred, task));
-      } catch (const std::system_error&) { // no thread to be had: read it when its turn comes
-        loading.push_back(std::async(std::launch::deferred, task));
-      }
+  std::vector<std::exception_ptr> errors(runs.size());
+  std::vector<char> done(runs.size());
+  std::mutex m;
+  std::condition_variable changed;
+  size_t taken = 0, visiting = 0;
+  bool stop = false;
+  const auto loadNext = [&](std::unique_lock<std::mutex>& lock) {
+    const size_t k = taken++;
+    lock.unlock();
+    try {
+      load(runs[k], buffers[k % buffers.size()]);
+    } catch (...) {
+      errors[k] = std::current_exception();
     }
-    loading.front().get();
-    loading.pop_front();
+    lock.lock();
+    done[k] = 1;
+    changed.notify_all();
+  };
+  std::vector<std::jthread> workers;
+  const auto stopWorkers = [&] {
+    std::lock_guard lock(m);
+    stop = true;
+    changed.notify_all();
+  };
+  const struct AtEnd {
+    const decltype(stopWorkers)& run;
+    ~AtEnd() { run(); }
+  } atEnd{stopWorkers};
+  try {
+    while (workers.size() < ahead)
+      workers.emplace_back([&] {
+        std::unique_lock lock(m);
+        while (true) {
+          changed.wait(lock, [&] { return stop || (taken < runs.size() && taken <= visiting + ahead); });
+          if (stop) return;
+          loadNext(lock);
+        }
+      });
+  } catch (const std::system_error&) { // no more threads to be had: fewer workers, or none
+  }
+  for (size_t k = 0; k < runs.size(); ++k) {
+    {
+      std::unique_lock lock(m);
+      visiting = k;
+      changed.notify_all();
+      if (taken == k) loadNext(lock);
+      changed.wait(lock, [&] { return done[k] != 0; });
+    }
+    if (errors[k]) std::rethrow_exception(errors[k]);
     const std::string& records = buffers[k % buffers.size()];
     int recno = runs[k].recno;
     for (int b = 0; b < runs[k].blocks && recno < d.readable; ++b) {
