@@ -4,7 +4,8 @@
 // distinct numbers (the first row of a number wins), the others belong to other modules or
 // languages; every text carries a code-page escape, every 50th is a long one in the memo file. Best
 // of several rounds each; every text is checked; each load takes at most 100 ms, the encrypted one
-// at most 1.3 times the plain one. With --smoke: 2,000 rows, one round, no target.
+// at most 1.3 times the plain one. With --smoke: 8,000 rows (2.7 MB, read in runs of up to a
+// megabyte), one round, no target.
 #include "Platform/Database/Database.h"
 #include "uKVModuleLangCache.h"
 
@@ -87,7 +88,7 @@ double bestLoad(const std::string& dir, int rounds, int rows) {
 
 int main(int argc, char** argv) {
   const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-  const int rows = smoke ? 2000 : 100000;
+  const int rows = smoke ? 8000 : 100000;
   const int rounds = smoke ? 1 : 5;
   const char* password = "58k31";
   char dir[] = "/tmp/kvbench-lang-XXXXXX";
