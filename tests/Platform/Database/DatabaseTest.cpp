@@ -341,6 +341,13 @@ TEST_F(DatabaseTest, EncryptedTablesOpenOnlyWithTheirPassword) {
   EXPECT_NE(message.find("type " + std::to_string(mixedType) + ", not a single memo"), std::string::npos)
       << message;
   t.Close();
+  // A header block that reads as one neither plain nor deciphered.
+  kvtest::writeFile(db / "LDEF.MB", "\7" + plain.substr(1));
+  t.Open();
+  message = engineError([&] { t.FieldByName("lnote").AsString(); });
+  EXPECT_NE(message.find("lnote of record 1 of table "), std::string::npos) << message;
+  EXPECT_NE(message.find("no header block"), std::string::npos) << message;
+  t.Close();
   // A query deciphers the records it selects as well.
   TQuery q;
   q.DatabaseName = "Korv3";
