@@ -60,11 +60,14 @@ void bootOnce() {
   std::call_once(once, [] { PX_boot(); });
 }
 
-// An encrypted table's data block, deciphered in place, its links and size too: the cipher takes the
-// block's number in the file (from 1) along with the key.
-void decipherBlock(char* block, int size, std::uint32_t key, int number) {
-  auto* bytes = reinterpret_cast<unsigned char*>(block);
-  px_decrypt_db_block(bytes, bytes, static_cast<long>(key), size, number);
+// The first `size` bytes of an encrypted table's data block, its links and size too, deciphered from
+// `in` to `out` (which may be the same): the cipher takes the block's number in the file (from 1)
+// along with the key, and works on whole chunks of 256 bytes from the block's start.
+void decipherBlock(const char* in, char* out, std::uint64_t size, std::uint32_t key, std::uint64_t number) {
+  // libpx only reads from `in`, whatever its declaration says.
+  auto* from = reinterpret_cast<unsigned char*>(const_cast<char*>(in));
+  px_decrypt_db_block(from, reinterpret_cast<unsigned char*>(out), static_cast<long>(key),
+                      static_cast<long>(size), static_cast<long>(number));
 }
 
 // pxlib reports through a callback; we keep the first real error for the exception text.
@@ -277,10 +280,8 @@ private:
     if (!firstChunk && linksOnly_) {
       from = window_.data();
     } else if (state < (firstChunk ? kFirstChunk : kWhole)) {
-      auto* in = reinterpret_cast<unsigned char*>(window_.data() + offset);
-      auto* out = reinterpret_cast<unsigned char*>(plain_.data() + offset);
-      px_decrypt_db_block(in, out, static_cast<long>(cipher_.key), static_cast<long>(end - block),
-                          static_cast<long>((block - cipher_.blocksAt) / cipher_.blockSize + 1));
+      decipherBlock(window_.data() + offset, plain_.data() + offset, end - block, cipher_.key,
+                    (block - cipher_.blocksAt) / cipher_.blockSize + 1);
       state = firstChunk ? kFirstChunk : kWhole;
     }
     return static_cast<size_t>(std::min<std::uint64_t>(size, end - pos_));
@@ -584,9 +585,10 @@ void TableReader::forEachRecord(const std::function<void(int, std::string_view)>
         header_.headerSize + static_cast<std::uint64_t>(index[run.first].blocknumber - 1) * blockSize;
     if (!readFully(lock_.fd(), records.data(), records.size(), at))
       damaged("record " + std::to_string(run.recno + 1) + " lies past its end");
-    for (int b = 0; header_.encryption != 0 && b < run.blocks; ++b)
-      decipherBlock(records.data() + static_cast<size_t>(b) * blockSize, blockSize, header_.encryption,
-                    index[run.first + b].blocknumber);
+    for (int b = 0; header_.encryption != 0 && b < run.blocks; ++b) {
+      char* block = records.data() + static_cast<size_t>(b) * blockSize;
+      decipherBlock(block, block, blockSize, header_.encryption, index[run.first + b].blocknumber);
+    }
   };
   // Deciphering a block costs more than visiting its records: an encrypted table's runs are read
   // and deciphered by workers, up to `ahead` runs beyond the one visited, and by this thread when the
