@@ -1,9 +1,11 @@
-// Loading one module's language from a large language table with TLangCache, beside one plain read
-// of the table's file. 100,000 rows (33 MB): 37,500 of them are the module's in the language
-// loaded, under 25,000 distinct numbers (the first row of a number wins), the others belong to other
-// modules or languages; every text carries a code-page escape, every 50th is a long one in the memo
-// file. Best of several rounds each; every text is checked. With --smoke: 2,000 rows, one round, no
-// target.
+// Loading one module's language from a large language table with TLangCache, from the table plain and
+// encrypted with a password (its memo file enciphered too), beside one plain read of the table's
+// file. 100,000 rows (33 MB): 37,500 of them are the module's in the language loaded, under 25,000
+// distinct numbers (the first row of a number wins), the others belong to other modules or
+// languages; every text carries a code-page escape, every 50th is a long one in the memo file. Best
+// of several rounds each; every text is checked; each load takes at most 100 ms, the encrypted one
+// at most 1.3 times the plain one. With --smoke: 8,000 rows (2.7 MB, read in runs of up to a
+// megabyte), one round, no target.
 #include "Platform/Database/Database.h"
 #include "uKVModuleLangCache.h"
 
@@ -57,74 +59,90 @@ size_t plainRead(const fs::path& file) {
   return total;
 }
 
+// Loads module 7's language from the table in `dir` `rounds` times; the best time, or a negative one
+// when a text is wrong.
+double bestLoad(const std::string& dir, int rounds, int rows) {
+  const int moduleRows = rows / 8 * 3;
+  const int distinct = rows / 4;
+  double best = 1e9;
+  for (int r = 0; r < rounds; ++r) {
+    uKVModuleLangCache::TLangCache cache(7, dir);
+    const double t0 = seconds();
+    cache.SetLanguage(1);
+    best = std::min(best, seconds() - t0);
+    // Number n is first held by the module's row n, the later rows of a number lose.
+    if (cache.Tree->Count != distinct || moduleRows != distinct + distinct / 2) return -1;
+    for (int n = 0; n < distinct; ++n) {
+      const int i = rowOfModuleRow(n);
+      if (cache.GetText(n) != (isLong(i) ? shownLong(i) : shownShort(i))) {
+        std::printf("wrong text for number %d in %s: %s\n", n, dir.c_str(),
+                    cache.GetText(n).substr(0, 60).c_str());
+        return -1;
+      }
+    }
+  }
+  return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
-  const int rows = smoke ? 2000 : 100000;
-  const int moduleRows = rows / 8 * 3;
-  const int distinct = rows / 4;
+  const int rows = smoke ? 8000 : 100000;
   const int rounds = smoke ? 1 : 5;
+  const char* password = "58k31";
   char dir[] = "/tmp/kvbench-lang-XXXXXX";
   if (!mkdtemp(dir)) return 1;
-  const fs::path table = fs::path(dir) / "LANG.DB";
+  const fs::path plainDir = fs::path(dir) / "plain", encryptedDir = fs::path(dir) / "encrypted";
+  fs::create_directories(plainDir);
+  fs::create_directories(encryptedDir);
+  const fs::path table = plainDir / "LANG.DB";
 
   std::vector<std::vector<FieldValue>> records;
   int k = 0; // rows of module 7, language 1, so far
   for (int i = 0; i < rows; ++i) {
     const Row kind = rowKind(i);
-    const int lid = kind.module == 7 && kind.lang == 1 ? k++ % distinct : i;
+    const int lid = kind.module == 7 && kind.lang == 1 ? k++ % (rows / 4) : i;
     records.push_back({std::int64_t{lid}, std::int64_t{kind.module}, std::int64_t{kind.lang}, storedShort(i),
                        isLong(i) ? FieldValue{storedLong(i)} : FieldValue{}, std::int64_t{isLong(i)}});
   }
-  double t0 = seconds();
-  CreateTable(table,
-              {{"lid", TFieldType::ftInteger, 0},
-               {"lfkmodid", TFieldType::ftInteger, 0},
-               {"llang", TFieldType::ftInteger, 0},
-               {"ltext", TFieldType::ftString, 80},
-               {"llongtext", TFieldType::ftMemo, 240},
-               {"lislong", TFieldType::ftSmallint, 0}},
-              records);
+  const std::vector<TFieldDef> fields = {
+      {"lid", TFieldType::ftInteger, 0},      {"lfkmodid", TFieldType::ftInteger, 0},
+      {"llang", TFieldType::ftInteger, 0},    {"ltext", TFieldType::ftString, 80},
+      {"llongtext", TFieldType::ftMemo, 240}, {"lislong", TFieldType::ftSmallint, 0}};
+  const double t0 = seconds();
+  CreateTable(table, fields, records);
   const double written = seconds() - t0;
+  CreateTable(encryptedDir / "LANG.DB", fields, records, password);
   records.clear();
+  Session().AddPassword(password);
 
-  double ours = 1e9;
-  bool right = true;
-  for (int r = 0; r < rounds; ++r) {
-    uKVModuleLangCache::TLangCache cache(7, dir);
-    t0 = seconds();
-    cache.SetLanguage(1);
-    ours = std::min(ours, seconds() - t0);
-    // Number n is first held by the module's row n, the later rows of a number lose.
-    right = right && cache.Tree->Count == distinct && moduleRows == distinct + distinct / 2;
-    for (int n = 0; n < distinct && right; ++n) {
-      const int i = rowOfModuleRow(n);
-      if (cache.GetText(n) != (isLong(i) ? shownLong(i) : shownShort(i))) {
-        std::printf("wrong text for number %d: %s\n", n, cache.GetText(n).substr(0, 60).c_str());
-        right = false;
-      }
-    }
-  }
+  const double plain = bestLoad(plainDir.string(), rounds, rows);
+  const double encrypted = bestLoad(encryptedDir.string(), rounds, rows);
   double peer = 1e9;
   size_t peerBytes = 0;
   for (int r = 0; r < rounds; ++r) {
-    t0 = seconds();
+    const double start = seconds();
     peerBytes = plainRead(table);
-    peer = std::min(peer, seconds() - t0);
+    peer = std::min(peer, seconds() - start);
   }
-  right = right && peerBytes == fs::file_size(table);
+  const bool right = plain >= 0 && encrypted >= 0 && peerBytes == fs::file_size(table);
 
   std::printf("language table: %d rows, %.1f MB (+ %.1f MB memo file), written in %.2f s\n", rows,
-              fs::file_size(table) / 1e6, fs::file_size(fs::path(dir) / "LANG.MB") / 1e6, written);
-  std::printf("TLangCache.SetLanguage:     %8.1f ms  (%d rows of module 7 in language 1, %d texts)\n",
-              ours * 1000, moduleRows, distinct);
-  std::printf("one plain read of LANG.DB:  %8.1f ms  (%.1f MB)\n", peer * 1000, peerBytes / 1e6);
-  std::printf("ours / plain read:          %8.1fx\n", ours / peer);
+              fs::file_size(table) / 1e6, fs::file_size(plainDir / "LANG.MB") / 1e6, written);
+  std::printf(
+      "TLangCache.SetLanguage, plain table:      %8.1f ms  (%d rows of module 7 in language 1, %d texts)\n",
+      plain * 1000, rows / 8 * 3, rows / 4);
+  std::printf("TLangCache.SetLanguage, encrypted table:  %8.1f ms\n", encrypted * 1000);
+  std::printf("one plain read of LANG.DB:                %8.1f ms  (%.1f MB)\n", peer * 1000,
+              peerBytes / 1e6);
+  std::printf("encrypted / plain load:                   %8.2fx\n", encrypted / plain);
+  std::printf("plain load / plain read:                  %8.1fx\n", plain / peer);
   if (!std::getenv("KV_BENCH_KEEP"))
     fs::remove_all(dir);
   else
     std::printf("kept %s\n", dir);
   if (!right) std::puts("wrong result");
-  return right && (smoke || ours <= 0.100) ? 0 : 2;
+  const bool fast = plain <= 0.100 && encrypted <= 0.100 && encrypted <= 1.3 * plain;
+  return right && (smoke || fast) ? 0 : 2;
 }

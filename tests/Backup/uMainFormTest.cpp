@@ -2,6 +2,7 @@
 // of the command line, both actions with their checks, and the progress handler.
 #include "uMainForm.h"
 
+#include "../Platform/Database/DbTestSupport.h"
 #include "../Platform/Volumes/UDisksMock.h"
 #include "BackupTestSupport.h"
 #include "Platform/AppInfo/AppInfo.h"
@@ -791,8 +792,10 @@ TEST_F(MainFormTest, OnlyATableHeldByAnotherProgramStopsARestore) {
     restored[n] = "restored " + kvtest::readFile(db() / n);
   TMainForm& f = showForm();
   {
-    SharedLockHolder holder(db() / "LANG.DB");
-    ASSERT_TRUE(holder.holding());
+    // Another process holds the table shared from here to the end of the block, and has let go of
+    // it when the block ends: the restores wait for nothing.
+    dbtest::LockHolder holder(db() / "LANG.DB", false);
+    ASSERT_TRUE(holder.locked());
     f.Button4->Click();
     EXPECT_EQ(dialogs->shown, std::vector<std::string>{kInstance});
     EXPECT_EQ(memoLines(f.RestoreMemo),

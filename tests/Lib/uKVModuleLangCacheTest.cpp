@@ -359,21 +359,23 @@ TEST_F(LangTableTest, LongTextsComeFromTheMemoFileConvertedFromItsCodePage) {
   expectEveryText(cache);
 }
 
-// A password-protected table as the desktop engine leaves it: records encrypted by pxlib, the memo
-// file enciphered by libpx's own cipher with the table's key.
-TEST_F(LangTableTest, AnEncryptedTablesMemoFileIsDecipheredWithItsKey) {
+// A password-protected table as pxlib leaves it, its records encrypted and its memo file plain, and as
+// the desktop engine leaves it, the memo file enciphered by libpx's own cipher with the table's key.
+TEST_F(LangTableTest, AnEncryptedTablesMemoFileReadsPlainOrDecipheredWithItsKey) {
   writeTable("58k31");
-  const auto enciphered = kvtest::run(pxlibPeer() + " encipher " + tableFiles());
-  ASSERT_EQ(enciphered.exitCode, 0) << enciphered.err;
-  const auto memo = kvtest::readFile(db / "LANG.MB");
-  ASSERT_EQ(memo.find(std::string(100, 'b')), std::string::npos);
-
+  EXPECT_EQ(kvtest::readFile(db / "LANG.MB").substr(0, 3), std::string("\0\1\0", 3)); // a plain header
   // Without the password the load ends naming the table and what it lacks.
   TLangCache cache(5, "Korv3");
   expectLoadFails(cache, {"LANG.DB", "encrypted", "password"});
   EXPECT_EQ(cache.Tree->Count, 0);
-
   Session().AddPassword("58k31");
+  cache.SetLanguage(1);
+  expectEveryText(cache);
+
+  const auto enciphered = kvtest::run(pxlibPeer() + " encipher " + tableFiles());
+  ASSERT_EQ(enciphered.exitCode, 0) << enciphered.err;
+  const auto memo = kvtest::readFile(db / "LANG.MB");
+  ASSERT_EQ(memo.find(std::string(100, 'b')), std::string::npos);
   cache.SetLanguage(1);
   expectEveryText(cache);
 }

@@ -70,16 +70,17 @@ void MemoReader::checkHeader() {
   if (fstat(fd_, &st) != 0)
     throw MemoDamaged(std::string("cannot read the memo file: ") + std::strerror(errno));
   size_ = static_cast<std::uint64_t>(st.st_size);
-  // Whether the header block is enciphered says nothing about the others: only its type is checked.
+  // A memo file is enciphered whole or not at all, and its header block tells which: tools that
+  // encrypt only the table leave the memo file plain beside it.
   std::string head(std::min<std::uint64_t>(size_, kChunk), '\0');
   readPlain(0, head.data(), head.size());
   const auto isHeader = [&] { return head.size() >= 3 && head[0] == kHeaderBlock && getLe16(&head[1]) != 0; };
-  bool found = isHeader();
-  if (!found && key_ != 0 && head.size() == kChunk) {
-    decipher(head, key_);
-    found = isHeader();
+  if (isHeader()) {
+    key_ = 0;
+    return;
   }
-  if (!found) throw MemoDamaged("the memo file has no header block");
+  if (key_ != 0 && head.size() == kChunk) decipher(head, key_);
+  if (key_ == 0 || !isHeader()) throw MemoDamaged("the memo file has no header block");
 }
 
 MemoReader::~MemoReader() { ::close(fd_); }

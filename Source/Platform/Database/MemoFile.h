@@ -2,7 +2,8 @@
 // does not fit the leader bytes kept in its record lies in the memo file, either in a block of its
 // own (one or more 4 kB chunks) or, when short, in a sub-allocated block that holds up to 64 memos
 // behind an index. The last ten bytes of a memo field say where (see BlobRef). The memo file of an
-// encrypted table is enciphered with the table's key, every 256 bytes alike, the header block too.
+// encrypted table is enciphered with the table's key, every 256 bytes alike, the header block too,
+// or else left plain throughout.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,9 @@ public:
 class MemoReader {
 public:
   // Takes over the descriptor; `key` is the encrypted table's password checksum, 0 for a plain one.
-  // Raises MemoDamaged when the file does not start with a header block (for an encrypted table,
-  // one deciphered with the key or, as some writers leave it, a plain one).
+  // A file whose header block reads plain is read plain throughout, as some writers leave it beside
+  // an encrypted table; else the key deciphers all of it. Raises MemoDamaged when the file does not
+  // start with a header block either way.
   explicit MemoReader(int fd, std::uint32_t key = 0);
   ~MemoReader();
   MemoReader(const MemoReader&) = delete;

@@ -10,15 +10,24 @@ extern "C" {
 #include <paradox.h>
 }
 
+// libpx exports the cipher of table blocks without declaring it.
+extern "C" {
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long encryption, long size, long blockno);
+}
+
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace kv::platform::paradox {
@@ -43,10 +52,22 @@ constexpr int kFirstExtendedVersion = 5;
 constexpr int kLongNameVersion = 12;
 // A data block starts with the numbers of the next and previous blocks and the size of its data.
 constexpr int kBlockHeader = 6;
+// Runs of blocks of an encrypted table read and deciphered ahead of the one visited, at most.
+constexpr unsigned kMaxRunsAhead = 7;
 
 void bootOnce() {
   static std::once_flag once;
   std::call_once(once, [] { PX_boot(); });
+}
+
+// The first `size` bytes of an encrypted table's data block, its links and size too, deciphered from
+// `in` to `out` (which may be the same): the cipher takes the block's number in the file (from 1)
+// along with the key, and works on whole chunks of 256 bytes from the block's start.
+void decipherBlock(const char* in, char* out, std::uint64_t size, std::uint32_t key, std::uint64_t number) {
+  // libpx only reads from `in`, whatever its declaration says.
+  auto* from = reinterpret_cast<unsigned char*>(const_cast<char*>(in));
+  px_decrypt_db_block(from, reinterpret_cast<unsigned char*>(out), static_cast<long>(key),
+                      static_cast<long>(size), static_cast<long>(number));
 }
 
 // pxlib reports through a callback; we keep the first real error for the exception text.
@@ -197,36 +218,93 @@ void plainFree(pxdoc_t*, void* mem) { std::free(mem); }
 //
 // Opening also reads every block through, and each seek empties the C library's buffer of a stream:
 // that buffer is kept small, and refilled from a larger window of the file that seeks leave in place.
+//
+// An encrypted table is shown to pxlib as a plain one, its blocks deciphered as they are read:
+// pxlib itself deciphers a whole block for each block's links it reads while it opens, and again
+// for each record. The links lie in the cipher's first chunk of 256 bytes, which is deciphered
+// alone; a block read further is deciphered whole, once while the window holds it.
 class TableStream {
 public:
-  TableStream(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  // The key of an encrypted table, where its blocks start and their size, where its header keeps
+  // the key.
+  struct Cipher {
+    std::uint32_t key = 0;
+    std::uint64_t blocksAt = 0, blockSize = 0, keyAt = 0;
+  };
+  TableStream(int fd, std::uint64_t size, Cipher cipher) : fd_(fd), size_(size), cipher_(cipher) {}
   FILE* open() {
     FILE* fp = fopencookie(this, "rb", {read, nullptr, seek, nullptr});
     if (fp) std::setvbuf(fp, buffer_, _IOFBF, sizeof buffer_);
     return fp;
   }
   void limitSeeks(std::uint64_t count) { seeksLeft_ = count; }
+  // While pxlib opens a table it reads every block through for the links at its start.
+  void linksOnly(bool only) { linksOnly_ = only; }
 
 private:
-  static constexpr size_t kWindow = 256 * 1024, kBack = 32 * 1024;
+  static constexpr size_t kWindow = 256 * 1024, kBack = 32 * 1024, kChunk = 256;
+  enum Deciphered : unsigned char { kNone, kFirstChunk, kWhole };
+
+  // pxlib reads on through a block and then goes back to its start: a window starts a block's
+  // largest size before where it is read, an encrypted table's at the start of a block.
+  ssize_t load(std::uint64_t at) {
+    windowAt_ = at - std::min<std::uint64_t>(at, kBack);
+    if (cipher_.key != 0 && at >= cipher_.blocksAt) {
+      const std::uint64_t block = at - (at - cipher_.blocksAt) % cipher_.blockSize;
+      windowAt_ = block - std::min(block - cipher_.blocksAt, kBack / cipher_.blockSize * cipher_.blockSize);
+    }
+    window_.resize(kWindow);
+    ssize_t n;
+    do
+      n = pread(fd_, window_.data(), kWindow, static_cast<off_t>(windowAt_));
+    while (n < 0 && errno == EINTR);
+    window_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (cipher_.key != 0) {
+      plain_.resize(window_.size());
+      deciphered_.assign(window_.size() / cipher_.blockSize + 1, kNone);
+    }
+    return n;
+  }
+
+  // Deciphers what a read of `size` bytes from pos_ on needs, points `from` at the window's bytes as
+  // they are to be read, and returns how many of them it can give; 0 when the window does not hold
+  // the block's bytes needed. While the links alone count, the rest of a block is left as stored.
+  size_t decipher(size_t size, const char*& from) {
+    const std::uint64_t block = pos_ - (pos_ - cipher_.blocksAt) % cipher_.blockSize;
+    const bool firstChunk = pos_ - block < kChunk;
+    const std::uint64_t end = block + (firstChunk ? kChunk : cipher_.blockSize);
+    if (block < windowAt_ || end > windowAt_ + window_.size()) return 0;
+    const size_t offset = static_cast<size_t>(block - windowAt_);
+    unsigned char& state = deciphered_[(block - std::max(windowAt_, cipher_.blocksAt)) / cipher_.blockSize];
+    from = plain_.data();
+    if (!firstChunk && linksOnly_) {
+      from = window_.data();
+    } else if (state < (firstChunk ? kFirstChunk : kWhole)) {
+      decipherBlock(window_.data() + offset, plain_.data() + offset, end - block, cipher_.key,
+                    (block - cipher_.blocksAt) / cipher_.blockSize + 1);
+      state = firstChunk ? kFirstChunk : kWhole;
+    }
+    return static_cast<size_t>(std::min<std::uint64_t>(size, end - pos_));
+  }
 
   static ssize_t read(void* cookie, char* buf, size_t size) {
     auto* s = static_cast<TableStream*>(cookie);
-    if (s->pos_ < s->windowAt_ || s->pos_ >= s->windowAt_ + s->window_.size()) {
-      // pxlib reads on through a block and then goes back to its start: a window starts a block's
-      // largest size before where it is read.
-      s->windowAt_ = s->pos_ - std::min<std::uint64_t>(s->pos_, kBack);
-      s->window_.resize(kWindow);
-      ssize_t n;
-      do
-        n = pread(s->fd_, s->window_.data(), kWindow, static_cast<off_t>(s->windowAt_));
-      while (n < 0 && errno == EINTR);
-      s->window_.resize(n > 0 ? static_cast<size_t>(n) : 0);
-      if (s->pos_ >= s->windowAt_ + s->window_.size()) return n < 0 ? n : 0;
+    const bool enciphered = s->cipher_.key != 0 && s->pos_ >= s->cipher_.blocksAt;
+    const char* from = nullptr;
+    if (s->pos_ < s->windowAt_ || s->pos_ >= s->windowAt_ + s->window_.size() ||
+        (enciphered && s->decipher(size, from) == 0)) {
+      const ssize_t read = s->load(s->pos_);
+      if (s->pos_ >= s->windowAt_ + s->window_.size()) return read < 0 ? read : 0;
     }
     const size_t offset = static_cast<size_t>(s->pos_ - s->windowAt_);
-    const size_t n = std::min(size, s->window_.size() - offset);
-    std::memcpy(buf, s->window_.data() + offset, n);
+    size_t n = std::min(size, s->window_.size() - offset);
+    from = s->window_.data();
+    if (enciphered) n = s->decipher(n, from);
+    std::memcpy(buf, from + offset, n);
+    // The header shows no key, so that pxlib reads the blocks as they come.
+    for (std::uint64_t i = s->cipher_.keyAt; s->cipher_.key != 0 && !enciphered && i < s->cipher_.keyAt + 4;
+         ++i)
+      if (i >= s->pos_ && i < s->pos_ + n) buf[i - s->pos_] = 0;
     s->pos_ += n;
     return static_cast<ssize_t>(n);
   }
@@ -247,11 +325,16 @@ private:
 
   int fd_;
   std::uint64_t size_;
+  Cipher cipher_;
   std::uint64_t pos_ = 0;
   std::uint64_t seeksLeft_ = std::numeric_limits<std::uint64_t>::max();
   char buffer_[512];
   std::string window_; // the bytes of the file from windowAt_ on
   std::uint64_t windowAt_ = 0;
+  // An encrypted table's window, each block deciphered as far as deciphered_ says.
+  std::string plain_;
+  std::vector<unsigned char> deciphered_;
+  bool linksOnly_ = false;
 };
 
 // How many records, from the first on, pxlib can be let read. Its index lists the blocks in the
@@ -301,7 +384,8 @@ struct PxDoc {
 
 // The stream comes first: pxlib's document reads from it until the last.
 struct TableReader::Doc : TableStream, PxDoc {
-  Doc(int fd, std::uint64_t size) : TableStream(fd, size), PxDoc(TableStream::open()) {}
+  Doc(int fd, std::uint64_t size, Cipher cipher)
+      : TableStream(fd, size, cipher), PxDoc(TableStream::open()) {}
   int readable = 0; // records, from the first on, that lie in blocks fit to be read
 };
 
@@ -438,11 +522,16 @@ std::unique_ptr<TableReader::Doc> TableReader::openBlocks() {
   struct stat st {};
   if (fstat(lock_.fd(), &st) != 0)
     throw EDBEngineError("Cannot read table " + tableName_ + ": " + std::strerror(errno));
-  auto doc = std::make_unique<Doc>(lock_.fd(), static_cast<std::uint64_t>(st.st_size));
+  const TableStream::Cipher cipher{header_.encryption, static_cast<std::uint64_t>(header_.headerSize),
+                                   static_cast<std::uint64_t>(header_.blockSize),
+                                   header_.fileVersion >= kFirstExtendedVersion ? kEncryption2
+                                                                                : kEncryption1};
+  auto doc = std::make_unique<Doc>(lock_.fd(), static_cast<std::uint64_t>(st.st_size), cipher);
   if (!doc->px || !doc->fp) throw EDBEngineError("Cannot read table " + tableName_ + ": out of memory");
   // Opening reads the header (a few seeks a field) and visits each block once (a few seeks a
   // block); a block takes at least a kilobyte of the file.
   doc->limitSeeks(8192 + 16 * (static_cast<std::uint64_t>(st.st_size) / 1024 + 1));
+  doc->linksOnly(true);
   if (PX_open_fp(doc->px, doc->fp) < 0) {
     // pxlib frees its index of the blocks when it cannot read one, and leaves the pointer.
     doc->px->px_indexdata = nullptr;
@@ -450,6 +539,7 @@ std::unique_ptr<TableReader::Doc> TableReader::openBlocks() {
     damaged(doc->sink.error);
   }
   doc->limitSeeks(std::numeric_limits<std::uint64_t>::max());
+  doc->linksOnly(false);
   if (doc->px->px_head->px_recordsize != header_.recordSize || PX_get_num_records(doc->px) != recordCount())
     damaged("its blocks do not match its header");
   doc->readable = readableRecords(header_, *doc->px);
@@ -467,44 +557,106 @@ void TableReader::readRecord(int recno, std::string& raw) {
 void TableReader::forEachRecord(const std::function<void(int, std::string_view)>& visit) {
   const int count = recordCount();
   const size_t size = header_.recordSize;
-  std::string records;
-  if (header_.encryption != 0) {
-    // pxlib deciphers an encrypted table record by record.
-    for (int recno = 0; recno < count; ++recno) {
-      readRecord(recno, records);
-      visit(recno, records);
-    }
-    return;
-  }
   // pxlib's index lists the blocks in the order of their chain with the records each holds; blocks
-  // that follow each other in the file as well are read in one piece of up to a megabyte.
+  // that follow each other in the file as well are read in one piece (a run) of up to a megabyte.
   Doc& d = doc();
   const auto* index = static_cast<const pxpindex_t*>(d.px->px_indexdata);
   const int blockSize = header_.blockSize;
   const int maxRun = std::max(1, (1 << 20) / blockSize);
-  int recno = 0;
-  for (int i = 0; recno < d.readable;) {
+  struct Run {
+    int first, blocks, recno; // in the index, and the run's first record
+  };
+  std::vector<Run> runs;
+  for (int i = 0, recno = 0; recno < d.readable;) {
     int run = 1;
     // A damaged chain may name blocks the file lacks after the last record read: none is read along.
     while (run < maxRun && i + run < d.px->px_indexdatalen &&
            index[i + run].blocknumber == index[i].blocknumber + run &&
            index[i + run].blocknumber <= header_.fileBlocks)
       ++run;
-    records.resize(static_cast<size_t>(run) * blockSize);
-    const std::uint64_t at =
-        header_.headerSize + static_cast<std::uint64_t>(index[i].blocknumber - 1) * blockSize;
-    if (!readFully(lock_.fd(), records.data(), records.size(), at))
-      damaged("record " + std::to_string(recno + 1) + " lies past its end");
-    for (int b = 0; b < run && recno < d.readable; ++b) {
-      const int inBlock = std::min(index[i + b].numrecords, d.readable - recno);
-      const char* first = records.data() + static_cast<size_t>(b) * blockSize + kBlockHeader;
-      for (int k = 0; k < inBlock; ++k)
-        visit(recno + k, std::string_view(first + k * size, size));
-      recno += inBlock;
-    }
+    runs.push_back({i, run, recno});
+    for (int b = 0; b < run && recno < d.readable; ++b)
+      recno += std::min(index[i + b].numrecords, d.readable - recno);
     i += run;
   }
-  if (recno < count) damaged("record " + std::to_string(recno + 1) + " cannot be read");
+  const auto load = [&](const Run& run, std::string& records) {
+    records.resize(static_cast<size_t>(run.blocks) * blockSize);
+    const std::uint64_t at =
+        header_.headerSize + static_cast<std::uint64_t>(index[run.first].blocknumber - 1) * blockSize;
+    if (!readFully(lock_.fd(), records.data(), records.size(), at))
+      damaged("record " + std::to_string(run.recno + 1) + " lies past its end");
+    for (int b = 0; header_.encryption != 0 && b < run.blocks; ++b) {
+      char* block = records.data() + static_cast<size_t>(b) * blockSize;
+      decipherBlock(block, block, blockSize, header_.encryption, index[run.first + b].blocknumber);
+    }
+  };
+  // Deciphering a block costs more than visiting its records: an encrypted table's runs are read
+  // and deciphered by workers, up to `ahead` runs beyond the one visited, and by this thread when the
+  // run it visits next is not taken yet. A plain table's are read here, one after the other.
+  const size_t ahead = header_.encryption == 0
+                           ? 0
+                           : std::clamp(std::thread::hardware_concurrency(), 2u, kMaxRunsAhead + 1) - 1;
+  std::vector<std::string> buffers(ahead + 1);
+  std::vector<std::exception_ptr> errors(runs.size());
+  std::vector<char> done(runs.size());
+  std::mutex m;
+  std::condition_variable changed;
+  size_t taken = 0, visiting = 0;
+  bool stop = false;
+  const auto loadNext = [&](std::unique_lock<std::mutex>& lock) {
+    const size_t k = taken++;
+    lock.unlock();
+    try {
+      load(runs[k], buffers[k % buffers.size()]);
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+    lock.lock();
+    done[k] = 1;
+    changed.notify_all();
+  };
+  std::vector<std::jthread> workers;
+  const auto stopWorkers = [&] {
+    std::lock_guard lock(m);
+    stop = true;
+    changed.notify_all();
+  };
+  const struct AtEnd {
+    const decltype(stopWorkers)& run;
+    ~AtEnd() { run(); }
+  } atEnd{stopWorkers};
+  try {
+    while (workers.size() < ahead)
+      workers.emplace_back([&] {
+        std::unique_lock lock(m);
+        while (true) {
+          changed.wait(lock, [&] { return stop || (taken < runs.size() && taken <= visiting + ahead); });
+          if (stop) return;
+          loadNext(lock);
+        }
+      });
+  } catch (const std::system_error&) { // no more threads to be had: fewer workers, or none
+  }
+  for (size_t k = 0; k < runs.size(); ++k) {
+    {
+      std::unique_lock lock(m);
+      visiting = k;
+      changed.notify_all();
+      if (taken == k) loadNext(lock);
+      changed.wait(lock, [&] { return done[k] != 0; });
+    }
+    if (errors[k]) std::rethrow_exception(errors[k]);
+    const std::string& records = buffers[k % buffers.size()];
+    int recno = runs[k].recno;
+    for (int b = 0; b < runs[k].blocks && recno < d.readable; ++b) {
+      const int inBlock = std::min(index[runs[k].first + b].numrecords, d.readable - recno);
+      const char* first = records.data() + static_cast<size_t>(b) * blockSize + kBlockHeader;
+      for (int r = 0; r < inBlock; ++r)
+        visit(recno + r, std::string_view(first + r * size, size));
+      recno += inBlock;
+    }
+  }
+  if (d.readable < count) damaged("record " + std::to_string(d.readable + 1) + " cannot be read");
 }
 
 const MemoReader& TableReader::memos() {

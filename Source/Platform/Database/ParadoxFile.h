@@ -73,7 +73,8 @@ public:
 
   // The stored bytes of one record (0-based). Raises EDBEngineError when the table is damaged.
   void readRecord(int recno, std::string& raw);
-  // Every record in table order, with its number and stored bytes, a block at a time.
+  // Every record in table order, with its number and stored bytes, read in runs of blocks; `visit`
+  // runs on the calling thread only, though an encrypted table's blocks are deciphered on others.
   void forEachRecord(const std::function<void(int recno, std::string_view raw)>& visit);
   // One field of a record's stored bytes, text in UTF-8. A memo longer than its leader is read
   // from the memo file; one that cannot be read raises EDBEngineError naming the table, the

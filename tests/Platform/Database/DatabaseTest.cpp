@@ -309,8 +309,9 @@ TEST_F(DatabaseTest, EncryptedTablesOpenOnlyWithTheirPassword) {
   EXPECT_EQ(plain.substr(0, 3), std::string("\0\1\0", 3));
   EXPECT_EQ(plain.substr(4096, 9), std::string("\2\2\0\x88\x13\0\0\1\0", 9));
   EXPECT_EQ(plain.substr(4105, 5000), std::string(5000, 'n'));
-  // Some writers leave the header block plain; it reads either way. The rest must be enciphered.
-  kvtest::writeFile(db / "LDEF.MB", plain.substr(0, 4096) + enciphered.substr(4096));
+  // Some writers leave the memo file plain; its header block tells, and it reads either way. A plain
+  // header before enciphered blocks makes them read as plain ones, which they are not.
+  kvtest::writeFile(db / "LDEF.MB", plain);
 
   TTable t;
   t.DatabaseName = "Korv3";
@@ -331,6 +332,21 @@ TEST_F(DatabaseTest, EncryptedTablesOpenOnlyWithTheirPassword) {
   kvtest::writeFile(db / "LDEF.MB", enciphered);
   t.Open();
   EXPECT_EQ(t.FieldByName("lnote").AsString(), std::string(5000, 'n'));
+  t.Close();
+  kvtest::writeFile(db / "LDEF.MB", plain.substr(0, 4096) + enciphered.substr(4096));
+  t.Open();
+  message = engineError([&] { t.FieldByName("lnote").AsString(); });
+  const int mixedType = static_cast<unsigned char>(enciphered.at(4096));
+  EXPECT_NE(message.find("lnote of record 1 of table "), std::string::npos) << message;
+  EXPECT_NE(message.find("type " + std::to_string(mixedType) + ", not a single memo"), std::string::npos)
+      << message;
+  t.Close();
+  // A header block that reads as one neither plain nor deciphered.
+  kvtest::writeFile(db / "LDEF.MB", "\7" + plain.substr(1));
+  t.Open();
+  message = engineError([&] { t.FieldByName("lnote").AsString(); });
+  EXPECT_NE(message.find("lnote of record 1 of table "), std::string::npos) << message;
+  EXPECT_NE(message.find("no header block"), std::string::npos) << message;
   t.Close();
   // A query deciphers the records it selects as well.
   TQuery q;
@@ -663,8 +679,9 @@ TEST_F(DatabaseTest, OpeningReadsTheHeaderOnlyAndBrokenBlocksFailTheirRecords) {
     const char* what;
     const char* password;
     std::function<void(Bytes& table, size_t first, size_t last, size_t blockSize)> damage; // block offsets
-    bool firstBlockReadable; // else no record is
+    int readableBlocks; // kAllButTheLast: every block before the last
   };
+  constexpr int kAllButTheLast = -1;
   const auto putLe16 = [](Bytes& b, size_t at, int v) {
     b.at(at) = static_cast<unsigned char>(v);
     b.at(at + 1) = static_cast<unsigned char>(v >> 8);
@@ -672,15 +689,15 @@ TEST_F(DatabaseTest, OpeningReadsTheHeaderOnlyAndBrokenBlocksFailTheirRecords) {
   const Case cases[] = {
       // A block's first two bytes name the next block, the last two its records' bytes less one record.
       {"link to a block the file lacks", "",
-       [&](Bytes& t, size_t f, size_t, size_t) { putLe16(t, f, 30000); }, true},
-      {"chain back to its first block", "", [&](Bytes& t, size_t, size_t l, size_t) { putLe16(t, l, 1); },
-       false},
+       [&](Bytes& t, size_t f, size_t, size_t) { putLe16(t, f, 30000); }, 1},
+      {"chain back to its first block", "", [&](Bytes& t, size_t, size_t l, size_t) { putLe16(t, l, 1); }, 0},
       {"more records than the block holds", "",
-       [&](Bytes& t, size_t f, size_t, size_t) { putLe16(t, f + 4, 0x7FFF); }, false},
-      // An enciphered block in another's place deciphers to links and counts that lead anywhere.
+       [&](Bytes& t, size_t f, size_t, size_t) { putLe16(t, f + 4, 0x7FFF); }, 0},
+      // An enciphered block in another's place deciphers to links and counts that lead anywhere; the
+      // blocks before it read as they are.
       {"enciphered block copied over the last", "secret",
        [](Bytes& t, size_t f, size_t l, size_t size) { std::copy_n(t.begin() + f, size, t.begin() + l); },
-       false},
+       kAllButTheLast},
   };
   // 300 records of 254 bytes; a block holds as many as fit behind its six bytes of links and size.
   std::vector<std::vector<FieldValue>> records;
@@ -711,7 +728,8 @@ TEST_F(DatabaseTest, OpeningReadsTheHeaderOnlyAndBrokenBlocksFailTheirRecords) {
         EXPECT_EQ(t.FieldByName("n").AsInteger(), read);
     });
     EXPECT_NE(message.find("damaged"), std::string::npos) << message;
-    EXPECT_EQ(read, c.firstBlockReadable ? static_cast<int>(perBlock) : 0);
+    const size_t readableBlocks = c.readableBlocks == kAllButTheLast ? blocks - 1 : c.readableBlocks;
+    EXPECT_EQ(read, static_cast<int>(readableBlocks * perBlock));
     // A query, which reads a block at a time, fails as well.
     t.Close();
     TQuery q;

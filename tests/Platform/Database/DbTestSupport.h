@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,18 +28,20 @@ protected:
   kvtest::TempDir db{"kvdb"};
 };
 
-// Another process holding flock on a file until this object goes.
+// Another process holding flock on a file from when this object is made until it is gone, the
+// lock released by then.
 class LockHolder {
 public:
   LockHolder(const std::filesystem::path& file, bool exclusive) {
     int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) throw std::runtime_error("pipe");
+    // Programs the test starts meanwhile must not keep the pipes open.
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
       const int fd = open(file.c_str(), O_RDONLY);
-      const char ok = (fd >= 0 && flock(fd, exclusive ? LOCK_EX : LOCK_SH) == 0) ? 'y' : 'n';
+      const char ok = (fd >= 0 && flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) ? 'y' : 'n';
       (void)!write(ready[1], &ok, 1);
       char c;
       (void)!read(release[0], &c, 1); // returns when the parent closes its end
@@ -48,9 +50,10 @@ public:
     close(ready[1]);
     close(release[0]);
     release_ = release[1];
-    pollfd p{ready[0], POLLIN, 0};
+    // The child answers at once whether it holds the lock, or ends: nothing is left to time.
     char ok = 'n';
-    if (poll(&p, 1, 5000) == 1) (void)!read(ready[0], &ok, 1);
+    while (read(ready[0], &ok, 1) < 0 && errno == EINTR) {
+    }
     close(ready[0]);
     locked_ = ok == 'y';
   }
