@@ -65,6 +65,11 @@ std::string searchPath(const std::string& name) {
 class PendingFile {
 public:
   explicit PendingFile(const std::string& target) : target_(pf::expandFileName(target)) {
+    // Made where a link of the target's name leads, which stays a link; none through a link
+    // that leads nowhere.
+    const auto real = pf::realFileName(target_);
+    if (!real) return;
+    target_ = *real;
     if (auto t = pf::createTempFile(pf::extractFilePath(target_), "zsx", ".tmp")) {
       name_ = t->name;
       handle = t->handle;
