@@ -581,7 +581,7 @@ void ZipRun::considerDirectory(const std::string& path, const struct stat& st, c
 
 // Answers how many names the pattern took, whatever became of them afterwards. Folders that
 // are links are followed as file links are, their contents stored under the link's name;
-// Above holds the folders on the way down, so that a link back up ends its branch.
+// above holds the folders on the way down, so that a link back up ends its branch.
 size_t ZipRun::walk(const std::string& dir, const std::string& pattern, bool explicitName, bool recurse,
                     const FileSpecRecord& spec, const std::string& nameRoot, std::set<FolderId>& above) {
   std::vector<std::pair<std::string, bool>> subdirs; // with whether the pattern takes its name

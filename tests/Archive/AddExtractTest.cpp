@@ -899,9 +899,9 @@ TEST(AddExtract, WhichMembersComeOut) {
 // stored as the file's contents beside the file, a link to a folder as the folder's contents
 // under the link's name, each name of a hard-linked file is stored, and with separate
 // directory entries a recursive add stores the empty folders too, which extraction makes
-// again. A link back up the tree ends its branch and a dangling link is left out, each named
-// in a message. What is stored for each combination of the options, as unzip lists it
-// (directory entries end in '/').
+// again. A link back up the tree ends its branch, and a dangling link and a link to a device
+// are left out, each named in a message. What is stored for each combination of the options,
+// as unzip lists it (directory entries end in '/').
 TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
   kvtest::TempDir tmp;
   const fs::path tree = tmp / "tree";
@@ -917,6 +917,7 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
   fs::create_directory_symlink("../outside", tree / "linked");
   fs::create_directory_symlink("..", tree / "sub" / "up");
   fs::create_symlink("nowhere", tree / "dangling");
+  fs::create_symlink("/dev/null", tree / "device");
   fs::create_directories(tmp / "temp");
   using O = AddOptsEnum;
   const std::string files = "file.txt hard1.bin hard2.bin link.txt";
@@ -959,6 +960,7 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
                            [&](const auto& m) { return m.text.find(link.string()) != std::string::npos; });
     };
     EXPECT_EQ(named(tree / "dangling"), 1);
+    EXPECT_EQ(named(tree / "device"), 1);
     EXPECT_EQ(named(tree / "sub" / "up"), row.options.Contains(O::AddRecurseDirs) ? 1 : 0);
     if (row.options.Contains(O::AddSeparateDirs) && row.options.Contains(O::AddRecurseDirs) &&
         row.options.Contains(O::AddDirNames)) {
@@ -967,7 +969,7 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
       zip.SetExtrBaseDir(out.string());
       zip.SetExtrOptions({ExtrOptsEnum::ExtrDirNames});
       EXPECT_EQ(zip.Extract(), ZM::EX_WarningUnattendedExtractPossible) << zip.LastMessage();
-      EXPECT_EQ(diffR(tree, out, "-x up -x dangling"), "");
+      EXPECT_EQ(diffR(tree, out, "-x up -x dangling -x device"), "");
       EXPECT_TRUE(fs::is_directory(out / "empty"));
       EXPECT_TRUE(fs::is_directory(out / "sub" / "none"));
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "link.txt")));

@@ -176,13 +176,17 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
     const char* what;
     std::string bytes;
     std::vector<int> ids;
+    const char* text = nullptr; // of the last message, where it is not the id's own
   };
   const Row rows[] = {
       {"random bytes", kvtest::readFile(fx("random.bin")), {11036}},
       {"shorter than an end record", std::string("PK\x05\x06", 4), {11036}},
       {"empty file", std::string(), {11036}},
       {"wrong central signature", patched(cdAt, "PK\x01\x09"), {11015}},
-      {"more entries than there are", patched(eocAt + 10, std::string("\x02\x00", 2)), {11013}},
+      {"more entries than there are",
+       patched(eocAt + 10, std::string("\x02\x00", 2)),
+       {11013},
+       ZipRecords::CountLongText},
       {"name longer than the file", patched(cdAt + 28, std::string("\xFF\x7F", 2)), {11017}},
       {"extra field longer than the file", patched(cdAt + 30, std::string("\xFF\x7F", 2)), {10201}},
       {"comment longer than the file", patched(cdAt + 32, std::string("\xFF\x7F", 2)), {11022}},
@@ -203,6 +207,7 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
     zip.SetZipFileName(file);
     EXPECT_EQ(rec.messageIds(), row.ids);
     EXPECT_EQ(zip.ErrCode(), row.ids.back());
+    if (row.text) EXPECT_EQ(rec.messages.back().text, row.text);
     EXPECT_EQ(rec.dirUpdates, 1);
     if (row.ids.back() != 10203) {
       EXPECT_EQ(zip.GetZipFileName(), "");
