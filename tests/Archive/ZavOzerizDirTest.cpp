@@ -167,11 +167,12 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
   const uint32_t cdSize =
       static_cast<uint8_t>(plain[eocAt + 12]) | (static_cast<uint8_t>(plain[eocAt + 13]) << 8);
   const size_t cdAt = eocAt - cdSize;
-  auto patched = [&](size_t at, std::string bytes) {
-    std::string s = plain;
+  auto patched = [&](size_t at, std::string bytes, std::string s = {}) {
+    if (s.empty()) s = plain;
     s.replace(at, bytes.size(), bytes);
     return s;
   };
+  const auto seven = kvtest::readFile(fx("seven.zip"));
   struct Row {
     const char* what;
     std::string bytes;
@@ -187,6 +188,10 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
        patched(eocAt + 10, std::string("\x02\x00", 2)),
        {11013},
        ZipRecords::CountLongText},
+      {"fewer entries than there are",
+       patched(seven.size() - 22 + 10, std::string("\x01\x00", 2), seven),
+       {11013},
+       ZipRecords::CountShortText},
       {"name longer than the file", patched(cdAt + 28, std::string("\xFF\x7F", 2)), {11017}},
       {"extra field longer than the file", patched(cdAt + 30, std::string("\xFF\x7F", 2)), {10201}},
       {"comment longer than the file", patched(cdAt + 32, std::string("\xFF\x7F", 2)), {11022}},

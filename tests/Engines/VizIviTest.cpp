@@ -2,6 +2,8 @@
 // Info-ZIP's unzip, 7-Zip and Python's zipfile.
 #include "EngineTestSupport.h"
 
+#include "ZipFormat/ZipRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -372,6 +374,22 @@ TEST(VizIvi, AnExistingArchiveSurvivesACancelledOrFailedAdd) {
   EXPECT_EQ(runZip((dir / "notzip.zip").string(), o, rec2), 0);
   EXPECT_EQ(rec2.errorCodes(), std::vector<int32_t>{zeArchiveRead});
   EXPECT_EQ(kvtest::readFile(dir / "notzip.zip"), "this is no archive at all, just some text");
+
+  // Nor is one whose end record counts fewer members than its directory holds.
+  {
+    Recorder made;
+    ZipOptions five;
+    five.specs = {(dir / "in" / "*.*").string()};
+    ASSERT_EQ(runZip((dir / "short.zip").string(), five, made), 5);
+  }
+  std::string shortCount = kvtest::readFile(dir / "short.zip");
+  shortCount[shortCount.size() - 22 + 8] = shortCount[shortCount.size() - 22 + 10] = 4;
+  writeFile(dir / "short.zip", shortCount);
+  Recorder rec3;
+  EXPECT_EQ(runZip((dir / "short.zip").string(), o, rec3), 0);
+  EXPECT_EQ(rec3.errorCodes(), std::vector<int32_t>{zeArchiveRead});
+  EXPECT_TRUE(rec3.texts(zcaMessage).back().ends_with(ZipRecords::CountShortText));
+  EXPECT_EQ(kvtest::readFile(dir / "short.zip"), shortCount);
 }
 
 TEST(VizIvi, FreshenAndUpdateReplaceOnlyOlderMembers) {
