@@ -510,7 +510,10 @@ private:
   void readZipDir(bool AskForLastDisk);
   void readZipDirOnce(bool AskForLastDisk);
   int inputVolumeNumber() const;
-  bool scanForEOC(ZipRecords::EndOfCentralDirRecord& EOC, int64_t length);
+  bool scanForEOC(ZipRecords::EndOfCentralDirRecord& EOC, int64_t length, bool& garbage);
+  bool emptySpannedPart(const ZipRecords::EndOfCentralDirRecord& eoc);
+  // Reads from the open input at a position, for the record helpers.
+  ZipRecords::ReadAtFn inputReader() const;
   void readDirectory(ZipRecords::EndOfCentralDirRecord& eoc);
   void closeInput();
   // Moves the input to Offset from its start; a place that cannot be reached raises ErrorId.

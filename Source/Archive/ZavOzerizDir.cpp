@@ -89,8 +89,9 @@ int TZavOzeriz::inputVolumeNumber() const {
 }
 
 // Searches the last 64 kB of the input, from its end backwards, for an end record that a
-// comment may follow, and takes the comment; false when there is none.
-bool TZavOzeriz::scanForEOC(EndOfCentralDirRecord& EOC, int64_t length) {
+// comment may follow, and takes the comment; false when there is none. Garbage tells whether
+// bytes that are not padding follow the comment.
+bool TZavOzeriz::scanForEOC(EndOfCentralDirRecord& EOC, int64_t length, bool& garbage) {
   const int64_t scan = std::min<int64_t>(65557, length);
   seekInput(length - scan, DS_FailedSeek);
   std::vector<uint8_t> block(static_cast<size_t>(scan));
@@ -105,12 +106,11 @@ bool TZavOzeriz::scanForEOC(EndOfCentralDirRecord& EOC, int64_t length) {
     if (commentEnd != length) {
       // A comment said to reach past the end of the file ends at the end of the file.
       FSpanInputSize = std::min(commentEnd, length);
-      bool garbage = true;
+      garbage = true;
       if (commentEnd < length && length % 512 == 0 && length - commentEnd < 512) {
         garbage = !std::all_of(block.begin() + (commentEnd - (length - scan)), block.end(),
                                [](uint8_t b) { return b == 0; });
       }
-      if (garbage) ShowZipMessage(LI_GarbageAtEnd);
     }
     if (EOC.ZipCommentLen > 0) {
       const int64_t from = i + 22;
@@ -121,6 +121,12 @@ bool TZavOzeriz::scanForEOC(EndOfCentralDirRecord& EOC, int64_t length) {
     return true;
   }
   return false;
+}
+
+ReadAtFn TZavOzeriz::inputReader() const {
+  return [this](int64_t pos, uint8_t* out, size_t count) {
+    return pf::fileReadAt(FSpanInHandle, pos, out, static_cast<int64_t>(count));
+  };
 }
 
 bool TZavOzeriz::ReadEOC(EndOfCentralDirRecord& EOC, bool RaiseErrors) {
@@ -143,6 +149,14 @@ bool TZavOzeriz::ReadEOC(EndOfCentralDirRecord& EOC, bool RaiseErrors) {
     FSpanned = true;
   }
 
+  // An archive whose figures stand in a Zip64 end record is refused before anything else is
+  // said about it, garbage after it included: one message for one file.
+  const auto found = [&](bool garbage) {
+    if (RaiseErrors && needsZip64(EOC, inputReader(), FEOCOffset))
+      throw EZavOzeriz::withText(DS_NotAValidZip, Zip64RefusedText);
+    if (garbage) ShowZipMessage(LI_GarbageAtEnd);
+    return true;
+  };
   const int64_t length = pf::fileLength(FSpanInHandle);
   if (length >= static_cast<int64_t>(EndOfCentralDir::Size)) {
     FRealFileSize = FSpanInputSize = length;
@@ -151,11 +165,13 @@ bool TZavOzeriz::ReadEOC(EndOfCentralDirRecord& EOC, bool RaiseErrors) {
       if (auto r = EndOfCentralDirRecord::parse(tail)) {
         FEOCOffset = length - 22;
         EOC = *r;
-        return true;
+        return found(false);
       }
     }
+    bool garbage = false;
+    bool scanned = false;
     try {
-      if (scanForEOC(EOC, length)) return true;
+      scanned = scanForEOC(EOC, length, garbage);
     } catch (const pf::Exception&) { // the component's own among them
       if (RaiseErrors) throw;
       return false;
@@ -163,6 +179,7 @@ bool TZavOzeriz::ReadEOC(EndOfCentralDirRecord& EOC, bool RaiseErrors) {
       if (RaiseErrors) throw;
       return false;
     }
+    if (scanned) return found(garbage);
   }
 
   if (!RaiseErrors) return false;
@@ -262,12 +279,15 @@ void TZavOzeriz::readZipDirOnce(bool AskForLastDisk) {
   finish(failed);
 }
 
+// The volume writer leaves an empty set as the span marker and an end record whose
+// directory offset, 0, does not count the marker: that is no fault in the structure.
+bool TZavOzeriz::emptySpannedPart(const EndOfCentralDirRecord& eoc) {
+  uint8_t marker[4];
+  return eoc.TotalEntries == 0 && FCentralDirStart == sizeof marker && eoc.CentralOffset == 0 &&
+         pf::fileReadAt(FSpanInHandle, 0, marker, sizeof marker) && getU32(marker) == ExtLocalSig;
+}
+
 void TZavOzeriz::readDirectory(EndOfCentralDirRecord& eoc) {
-  const auto readInput = [this](int64_t pos, uint8_t* out, size_t count) {
-    return pf::fileReadAt(FSpanInHandle, pos, out, static_cast<int64_t>(count));
-  };
-  // Before anything is read or warned about: the directory's true figures are elsewhere.
-  if (needsZip64(eoc, readInput, FEOCOffset)) throw EZavOzeriz::withText(DS_NotAValidZip, Zip64RefusedText);
   FLastDisk = eoc.ThisDiskNo;
   if (FLastDisk > 0) FSpanned = true;
   FCurrentDisk = FLastDisk;
@@ -275,7 +295,7 @@ void TZavOzeriz::readDirectory(EndOfCentralDirRecord& eoc) {
   if (eoc.ThisDiskNo == eoc.CentralDiskNo) {
     // The directory ends where the end record begins, or a Zip64 end record in front of it.
     FCentralDirStart =
-        FEOCOffset - zip64TrailerLength(readInput, FEOCOffset) - static_cast<int64_t>(eoc.CentralSize);
+        FEOCOffset - zip64TrailerLength(inputReader(), FEOCOffset) - static_cast<int64_t>(eoc.CentralSize);
   } else {
     SwitchInputDisk(eoc.CentralDiskNo);
     FSpanInputSize = pf::fileLength(FSpanInHandle);
@@ -284,9 +304,7 @@ void TZavOzeriz::readDirectory(EndOfCentralDirRecord& eoc) {
 
   FDataStart =
       FSpanInputSize == 22 ? 0 : static_cast<uint32_t>(std::min<int64_t>(FSpanInputSize, UINT32_MAX));
-  // An empty directory has no place to be wrong about: a spanned set without members
-  // stores 0 behind its span marker.
-  if (eoc.CentralOffset != FCentralDirStart && eoc.TotalEntries > 0) {
+  if (eoc.CentralOffset != FCentralDirStart && !emptySpannedPart(eoc)) {
     FStructureWarning = true;
     ShowZipMessage(LI_ErrorInStructure);
   }
@@ -296,19 +314,27 @@ void TZavOzeriz::readDirectory(EndOfCentralDirRecord& eoc) {
 
   InputBuffer in(FSpanInHandle);
   const uint8_t* p = nullptr;
+  // Bytes of the directory read so far, across volumes, to hold the count against its size.
+  uint64_t directoryRead = 0;
+  const auto take = [&](size_t n, int failure) {
+    if (!in.take(n, p)) throw EZavOzeriz::CreateResDisp(failure, true);
+    directoryRead += n;
+  };
   for (int seqNo = 1; seqNo <= eoc.TotalEntries; ++seqNo) {
+    if (directoryRead >= eoc.CentralSize) throw EZavOzeriz::withText(DS_CEHBadRead, CountLongText);
     if (!in.take(CentralHeader::Size, p)) {
       if (FCurrentDisk >= FLastDisk) throw EZavOzeriz::CreateResDisp(DS_CEHBadRead, true);
       SwitchInputDisk(FCurrentDisk + 1);
       in.reset(FSpanInHandle);
       if (!in.take(CentralHeader::Size, p)) throw EZavOzeriz::CreateResDisp(DS_CEHBadRead, true);
     }
+    directoryRead += CentralHeader::Size;
     auto fields = CentralHeaderFields::parse(std::span<const uint8_t>(p, CentralHeader::Size));
     if (!fields) throw EZavOzeriz::CreateResDisp(DS_CEHWrongSig, true);
 
     auto entry = std::make_unique<ZipDirEntry>();
     static_cast<CentralHeaderFields&>(*entry) = *fields;
-    if (!in.take(fields->FileNameLength, p)) throw EZavOzeriz::CreateResDisp(DS_CENameLen, true);
+    take(fields->FileNameLength, DS_CENameLen);
     FEntryVersion = fields->MadeByVersion;
     FEntryHost = fields->HostVersionNo;
     FEntryFlag = fields->Flag;
@@ -317,11 +343,11 @@ void TZavOzeriz::readDirectory(EndOfCentralDirRecord& eoc) {
     entry->Encrypted = (fields->Flag & FlagEncrypted) != 0;
 
     if (fields->ExtraFieldLength > 0) {
-      if (!in.take(fields->ExtraFieldLength, p)) throw EZavOzeriz::CreateResDisp(LI_SeekError, true);
+      take(fields->ExtraFieldLength, LI_SeekError);
       entry->ExtraData.assign(p, p + fields->ExtraFieldLength);
     }
     if (fields->FileCommentLen > 0) {
-      if (!in.take(fields->FileCommentLen, p)) throw EZavOzeriz::CreateResDisp(DS_CECommentLen, true);
+      take(fields->FileCommentLen, DS_CECommentLen);
       entry->FileComment =
           ConvertNameCodePage(std::string(reinterpret_cast<const char*>(p), fields->FileCommentLen), false);
     }
@@ -339,6 +365,10 @@ void TZavOzeriz::readDirectory(EndOfCentralDirRecord& eoc) {
     }
     if (localOffset < FDataStart) FDataStart = localOffset;
   }
+  // Bytes left over are no fault of their own (peers read past a stray one); another central
+  // header among them is a member the count left out.
+  if (directoryRead + 4 <= eoc.CentralSize && in.take(4, p) && getU32(p) == CentralFileHeaderSig)
+    throw EZavOzeriz::withText(DS_CEHBadRead, CountShortText);
   FLastDisk = eoc.ThisDiskNo;
   FDirLastDisk = FLastDisk;
 }

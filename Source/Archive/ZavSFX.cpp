@@ -65,6 +65,11 @@ std::string searchPath(const std::string& name) {
 class PendingFile {
 public:
   explicit PendingFile(const std::string& target) : target_(pf::expandFileName(target)) {
+    // Made where a link of the target's name leads, which stays a link; none through a link
+    // that leads nowhere.
+    const auto real = pf::realFileName(target_);
+    if (!real) return;
+    target_ = *real;
     if (auto t = pf::createTempFile(pf::extractFilePath(target_), "zsx", ".tmp")) {
       name_ = t->name;
       handle = t->handle;
@@ -122,11 +127,16 @@ struct WaitCursor {
 
 std::string upperExt(const std::string& name) { return pf::UpperCase(pf::extractFileExt(name)); }
 
-// The result of writing the zip piece; an archive refused for its Zip64 figures gets the one
-// message every reader gives, and the result of a refused input.
+// The result of writing the zip piece; an archive refused for its Zip64 figures or for a count
+// short of its directory gets the one message every reader gives, and the result of a refused
+// input.
 int zipPieceResult(TZavOzeriz& m, int r) {
-  if (r != fmt::ResZip64) return r;
-  m.ReportZipError(EZavOzeriz::withText(DS_NotAValidZip, ZipRecords::Zip64RefusedText));
+  if (r == fmt::ResZip64)
+    m.ReportZipError(EZavOzeriz::withText(DS_NotAValidZip, ZipRecords::Zip64RefusedText));
+  else if (r == fmt::ResCountShort)
+    m.ReportZipError(EZavOzeriz::withText(DS_CEHBadRead, ZipRecords::CountShortText));
+  else
+    return r;
   return fmt::ResRefused;
 }
 

@@ -58,6 +58,12 @@ int copyDirectory(FileHandle In, int64_t InSize, const EndRecordAt& End, int64_t
     if (!writeAll(Out, fixed, sizeof fixed) || !writeAll(Out, var.data(), n)) return ResWrite;
     pos += static_cast<int64_t>(sizeof fixed) + n;
   }
+  // Bytes left over are not copied; a central header among them is a member the count left
+  // out, which the new file would lose.
+  uint8_t next[4];
+  if (pos + static_cast<int64_t>(sizeof next) <= End.DirEnd && pf::fileReadAt(In, pos, next, sizeof next) &&
+      getU32(next) == CentralFileHeaderSig)
+    return ResCountShort;
   uint8_t rec[EndOfCentralDir::Size];
   if (!pf::fileReadAt(In, End.Pos, rec, sizeof rec)) return ResNoDirectory;
   auto e = EndOfCentralDirRecord::parse(rec);

@@ -43,6 +43,9 @@ inline constexpr int ResOK = 0, ResCreate = -1, ResWrite = -2, ResOpen = -3, Res
 // Inside the builder only: the archive's figures stand in Zip64 records (ZipRecords::needsZip64);
 // the builder says so and answers -9.
 inline constexpr int ResZip64 = -103;
+// Inside the builder only: the end record counts fewer members than its directory holds; the
+// builder says so and answers -9.
+inline constexpr int ResCountShort = -104;
 
 // An older header found in the bytes in front of the zip data. Texts that would run past
 // those bytes are cut where they end.

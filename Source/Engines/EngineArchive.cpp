@@ -199,6 +199,10 @@ std::optional<ArchiveDirectory> readArchiveDirectory(int fd, std::string& error,
     size_t pos = 0;
     dir.dataStart = dir.centralStart;
     for (unsigned n = 0; n < totalEntries; ++n) {
+      if (pos == central.size()) {
+        error = ZipRecords::CountLongText;
+        return std::nullopt;
+      }
       const auto h = ZipRecords::CentralHeaderFields::parse(std::span(central).subspan(pos));
       if (!h || central.size() - pos - kCentralHeaderSize < h->variableLength()) {
         error = "a central header is damaged";
@@ -235,6 +239,12 @@ std::optional<ArchiveDirectory> readArchiveDirectory(int fd, std::string& error,
       dir.dataStart = std::min(dir.dataStart, entry.localHeaderOffset);
       pos += kCentralHeaderSize + h->variableLength();
       dir.entries.push_back(std::move(entry));
+    }
+    // Bytes left over are no fault of their own; another central header among them is a
+    // member the count left out.
+    if (central.size() - pos >= 4 && getU32(central.data() + pos) == kCentralHeaderSignature) {
+      error = ZipRecords::CountShortText;
+      return std::nullopt;
     }
     return dir;
   }

@@ -11,6 +11,7 @@
 #include "EngineWildcard.h"
 #include "EngineWorkers.h"
 #include "Platform/CodePage/CodePage.h"
+#include "Platform/Files/Files.h"
 #include "Platform/Rtl/ScopeExit.h"
 #include "Platform/Trash/Trash.h"
 
@@ -299,8 +300,9 @@ private:
   void readOptions();
   void openOldArchive();
   void collect(const FileSpecRecord& spec);
+  using FolderId = std::pair<dev_t, ino_t>;
   size_t walk(const std::string& dir, const std::string& pattern, bool explicitName, bool recurse,
-              const FileSpecRecord& spec, const std::string& nameRoot);
+              const FileSpecRecord& spec, const std::string& nameRoot, std::set<FolderId>& above);
   std::optional<std::string> memberName(const std::string& path, const std::string& nameRoot) const;
   void consider(const std::string& path, const struct stat& st, const FileSpecRecord& spec,
                 const std::string& nameRoot);
@@ -390,6 +392,11 @@ public:
 void ZipRun::readOptions() {
   archivePath_ = text(cmd_.ZipFileName);
   if (archivePath_.empty()) throw AddFailure(zeBadParameters, "No archive name given");
+  // Written and replaced where a link of its name leads: the link stays, its target changes.
+  const auto real = kv::platform::realFileName(archivePath_);
+  if (!real)
+    throw AddFailure(zeArchiveWrite, archivePath_ + " is a dangling link: no archive is written there");
+  archivePath_ = *real;
   level_ = std::clamp(cmd_.Level, 0, 9);
   verbose_ = flag(cmd_.Verbose) || flag(cmd_.Trace);
   dirNames_ = !flag(cmd_.NoDirNames);
@@ -442,8 +449,6 @@ void ZipRun::openOldArchive() {
       throw AddFailure(zeArchiveRead, "Cannot open " + archivePath_ + ": " + systemErrorText(errno));
     return;
   }
-  if (S_ISLNK(oldStat_.st_mode) && stat(archivePath_.c_str(), &oldStat_) != 0)
-    throw AddFailure(zeArchiveRead, archivePath_ + " is a dangling link");
   if (!S_ISREG(oldStat_.st_mode)) throw AddFailure(zeArchiveRead, archivePath_ + " is not a file");
   oldExists_ = true;
   oldFd_ = open(archivePath_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -566,6 +571,7 @@ void ZipRun::considerDirectory(const std::string& path, const struct stat& st, c
   if (!separateDirs_ || !dirNames_ || freshen_ || (useFromDate_ && st.st_mtime < fromDate_)) return;
   auto name = memberName(path, nameRoot);
   if (!name || name->empty() || !seenPaths_.insert(path + '/').second) return;
+  ++matched_;
   NewMember& d = walkedDirs_.emplace_back();
   d.directory = true;
   d.path = path + '/';
@@ -573,34 +579,50 @@ void ZipRun::considerDirectory(const std::string& path, const struct stat& st, c
   d.st = st;
 }
 
-// Answers how many names the pattern took, whatever became of them afterwards.
+// Answers how many names the pattern took, whatever became of them afterwards. Folders that
+// are links are followed as file links are, their contents stored under the link's name;
+// above holds the folders on the way down, so that a link back up ends its branch.
 size_t ZipRun::walk(const std::string& dir, const std::string& pattern, bool explicitName, bool recurse,
-                    const FileSpecRecord& spec, const std::string& nameRoot) {
-  std::vector<std::string> subdirs;
+                    const FileSpecRecord& spec, const std::string& nameRoot, std::set<FolderId>& above) {
+  std::vector<std::pair<std::string, bool>> subdirs; // with whether the pattern takes its name
   size_t taken = 0;
   for (const auto& name : listDirectory(dir)) {
     const std::string path = joinPath(dir, name);
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) continue;
     const bool isLink = S_ISLNK(st.st_mode);
-    if (isLink && stat(path.c_str(), &st) != 0) continue; // dangling link
     const bool isHidden = name[0] == '.';
-    if (S_ISDIR(st.st_mode)) {
-      // Linked directories are not followed, so a link to a parent cannot loop.
-      if (recurse && !isLink && (hidden_ || !isHidden)) {
-        subdirs.push_back(path);
-        if (wildcardMatch(pattern, name)) considerDirectory(path, st, nameRoot);
-      }
+    const bool named = (hidden_ || !isHidden || explicitName) && wildcardMatch(pattern, name);
+    if (isLink && stat(path.c_str(), &st) != 0) {
+      // It may have led to a folder as well as to a file.
+      if (named || (recurse && (hidden_ || !isHidden)))
+        channel_.message(0, path + " is a dangling link: not added");
       continue;
     }
-    if (!S_ISREG(st.st_mode)) continue;
-    if (isHidden && !hidden_ && !explicitName) continue;
-    if (!wildcardMatch(pattern, name)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (recurse && (hidden_ || !isHidden)) subdirs.emplace_back(path, wildcardMatch(pattern, name));
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      if (isLink && named) channel_.message(0, path + " leads to neither a file nor a folder: not added");
+      continue;
+    }
+    if (!named) continue;
     ++taken;
     consider(path, st, spec, nameRoot);
   }
-  for (const auto& sub : subdirs)
-    taken += walk(sub, pattern, explicitName, recurse, spec, nameRoot);
+  for (const auto& [sub, takesName] : subdirs) {
+    struct stat st {};
+    if (stat(sub.c_str(), &st) != 0) continue;
+    const FolderId id{st.st_dev, st.st_ino};
+    if (!above.insert(id).second) {
+      channel_.message(0, sub + " leads back to a folder above it: not followed");
+      continue;
+    }
+    if (takesName) considerDirectory(sub, st, nameRoot);
+    taken += walk(sub, pattern, explicitName, recurse, spec, nameRoot, above);
+    above.erase(id);
+  }
   return taken;
 }
 
@@ -629,9 +651,11 @@ void ZipRun::collect(const FileSpecRecord& spec) {
     explicitName = false;
   }
   const bool recurse = spec.Recurse != 0;
+  std::set<FolderId> above;
+  if (stat(dir.c_str(), &st) == 0) above.insert({st.st_dev, st.st_ino});
   // A name given without wildcards that names nothing is said so, as the other names go on
   // being added; what the add answers stays as it is.
-  if (walk(dir, pattern, explicitName, recurse, spec, nameRoot) == 0 && explicitName)
+  if (walk(dir, pattern, explicitName, recurse, spec, nameRoot, above) == 0 && explicitName)
     channel_.message(0, "No file named " + specText + ": not added");
 }
 
@@ -852,6 +876,7 @@ void ZipRun::writeNewMember(NewMember& m) {
     const uint64_t offset = out_->position();
     out_->write(h.encode());
     finishMember(m, offset, 0);
+    ++added_;
     return;
   }
   if (m.big) {
@@ -1152,13 +1177,17 @@ int32_t ZipRun::execute() {
     for (int32_t i = 0; i < cmd_.FSpecCount; ++i)
       collect(cmd_.FSpecs[i]);
     if (matched_ == 0) throw AddFailure(zeNothingToDo, "Nothing to do: no file matches the specifications");
-    if (!planMembers()) {
+    const auto nothingToDo = [this] {
       if (channel_.errorCount() == 0)
         channel_.message(0, (freshen_ || update_) ? "Nothing to do: the archive is up to date"
                                                   : "Nothing to do: no file to add");
-      throw AddFailure(0, "");
-    }
+      return AddFailure(0, "");
+    };
+    // Folders met on the way down are members of their own: a tree of empty folders is
+    // archived; but not what is left of an add whose files were all refused.
+    if (!planMembers() && (channel_.errorCount() > 0 || walkedDirs_.empty())) throw nothingToDo();
     addDirectoryEntries();
+    if (members_.empty()) throw nothingToDo();
     writeArchive();
   } catch (const AddFailure& failure) {
     if (failure.code != 0 || !std::string(failure.what()).empty())

@@ -88,16 +88,51 @@ void CentralHeaderFields::write(std::span<uint8_t, CentralHeader::Size> out) con
   putU16(p + O::ModDate, static_cast<uint16_t>(DateTime >> 16));
 }
 
+namespace {
+namespace Zip64End {
+inline constexpr int64_t LocatorSize = 20, Size = 56, Head = 12;
+inline constexpr size_t ThisDiskNo = 16, CentralDiskNo = 20, CentralEntriesOnDisk = 24, TotalEntries = 32,
+                        CentralSize = 40, CentralOffset = 48;
+} // namespace Zip64End
+} // namespace
+
+int64_t zip64RecordAt(const ReadAtFn& ReadAt, int64_t EndPos) {
+  namespace O = Zip64End;
+  uint8_t locator[O::LocatorSize];
+  if (EndPos < O::LocatorSize || !ReadAt(EndPos - O::LocatorSize, locator, sizeof locator) ||
+      getU32(locator) != Zip64LocatorSig)
+    return -1;
+  const int64_t recordEnd = EndPos - O::LocatorSize;
+  const uint64_t stored = getU64(locator + 8);
+  const int64_t places[] = {stored <= static_cast<uint64_t>(recordEnd) ? static_cast<int64_t>(stored) : -1,
+                            recordEnd - O::Size};
+  for (const int64_t at : places) {
+    uint8_t head[O::Head];
+    if (at < 0 || recordEnd - at < O::Size || !ReadAt(at, head, sizeof head)) continue;
+    if (getU32(head) == Zip64EndSig && getU64(head + 4) == static_cast<uint64_t>(recordEnd - at - O::Head))
+      return at;
+  }
+  return -1;
+}
+
 bool needsZip64(const EndOfCentralDirRecord& Eoc, const ReadAtFn& ReadAt, int64_t EndPos) {
+  namespace O = Zip64End;
   constexpr uint16_t max16 = 0xFFFF;
   constexpr uint32_t max32 = 0xFFFFFFFF;
   const bool figureAtMax = Eoc.ThisDiskNo == max16 || Eoc.CentralDiskNo == max16 ||
                            Eoc.CentralEntriesOnDisk == max16 || Eoc.TotalEntries == max16 ||
                            Eoc.CentralSize == max32 || Eoc.CentralOffset == max32;
-  constexpr int64_t locatorSize = 20;
   uint8_t locator[4];
-  return figureAtMax && EndPos >= locatorSize && ReadAt(EndPos - locatorSize, locator, sizeof locator) &&
-         getU32(locator) == Zip64LocatorSig;
+  if (!figureAtMax || EndPos < O::LocatorSize || !ReadAt(EndPos - O::LocatorSize, locator, sizeof locator) ||
+      getU32(locator) != Zip64LocatorSig)
+    return false;
+  const int64_t at = zip64RecordAt(ReadAt, EndPos);
+  uint8_t r[O::Size];
+  if (at < 0 || !ReadAt(at, r, sizeof r)) return true;
+  return getU32(r + O::ThisDiskNo) != Eoc.ThisDiskNo || getU32(r + O::CentralDiskNo) != Eoc.CentralDiskNo ||
+         getU64(r + O::CentralEntriesOnDisk) != Eoc.CentralEntriesOnDisk ||
+         getU64(r + O::TotalEntries) != Eoc.TotalEntries || getU64(r + O::CentralSize) != Eoc.CentralSize ||
+         getU64(r + O::CentralOffset) != Eoc.CentralOffset;
 }
 
 } // namespace ZipRecords

@@ -114,39 +114,39 @@ struct CentralHeaderFields {
 // Reads Count bytes at a position of the file into Out; false when they are not all there.
 using ReadAtFn = std::function<bool(int64_t Pos, uint8_t* Out, size_t Count)>;
 
+// Where the Zip64 end record that a locator just in front of the end record at EndPos points
+// to begins; -1 when there is none. Where data in front of the archive moved it, the record is
+// looked for just in front of the locator too; either place counts only when the record's own
+// size ends it at the locator.
+int64_t zip64RecordAt(const ReadAtFn& ReadAt, int64_t EndPos);
+
 // The bytes that a Zip64 end record and its locator take just in front of the end record at
 // EndPos; 0 when none stand there. Writers put them there also in small archives whose end
 // record holds every figure (Info-ZIP does for a member read from a pipe), and the central
 // directory then ends where the Zip64 record begins, not where the end record does.
 inline int64_t zip64TrailerLength(const ReadAtFn& ReadAt, int64_t EndPos) {
-  constexpr int64_t locatorSize = 20, recordSize = 56, recordHead = 12;
-  uint8_t locator[locatorSize];
-  if (EndPos < locatorSize || !ReadAt(EndPos - locatorSize, locator, sizeof locator) ||
-      getU32(locator) != Zip64LocatorSig)
-    return 0;
-  const int64_t recordEnd = EndPos - locatorSize;
-  // Where the locator says the record starts; or, where data in front of the archive moved
-  // it, the place of a record without extensible data just in front of the locator. Either
-  // counts only when the record's own size ends it at the locator.
-  const uint64_t stored = getU64(locator + 8);
-  const int64_t places[] = {stored <= static_cast<uint64_t>(recordEnd) ? static_cast<int64_t>(stored) : -1,
-                            recordEnd - recordSize};
-  for (const int64_t at : places) {
-    uint8_t head[recordHead];
-    if (at < 0 || recordEnd - at < recordSize || !ReadAt(at, head, sizeof head)) continue;
-    if (getU32(head) == Zip64EndSig && getU64(head + 4) == static_cast<uint64_t>(recordEnd - at - recordHead))
-      return EndPos - at;
-  }
-  return 0;
+  const int64_t at = zip64RecordAt(ReadAt, EndPos);
+  return at < 0 ? 0 : EndPos - at;
 }
 
 // An end record with a count at 0xFFFF or a size or offset at 0xFFFFFFFF, with a Zip64
-// locator in front of it, holds that figure only in the Zip64 end record, which this system
-// does not read. Taken as it stands, the figure would drop every member past the 65,535th
-// without a word; so every reader refuses such an archive, with this one message.
+// locator in front of it, may hold that figure only in the Zip64 end record. Where that
+// record gives every figure as the end record does (bsdtar and 7-Zip write one for exactly
+// 65,535 members), the end record is whole; otherwise, taken as it stands, it would drop
+// every member past the 65,535th without a word, so every reader refuses such an archive,
+// with this one message.
 bool needsZip64(const EndOfCentralDirRecord& Eoc, const ReadAtFn& ReadAt, int64_t EndPos);
 inline constexpr const char* Zip64RefusedText =
     "Archives beyond 65,535 members or 4 GB (Zip64) are not supported: this one is refused, as reading "
     "its end record alone would leave members out";
+
+// A directory whose end record counts fewer members than its bytes hold (a count of more than
+// 65,535 members that wrapped in a writer without Zip64), or more than they hold, is damaged:
+// read by the count, members would be left out, or read from what is not the directory.
+inline constexpr const char* CountShortText =
+    "The end record counts fewer members than the central directory holds (a count past 65,535 "
+    "that wrapped?): the archive is refused as damaged, as reading it by its count would leave members out";
+inline constexpr const char* CountLongText =
+    "The end record counts more members than the central directory holds: the archive is damaged";
 
 } // namespace ZipRecords

@@ -81,9 +81,9 @@ std::vector<std::string> entriesOf(const fs::path& dir) {
   return names;
 }
 
-std::string diffR(const fs::path& a, const fs::path& b) {
-  const auto r =
-      kvtest::run("diff -r " + kvtest::shellQuote(a.string()) + " " + kvtest::shellQuote(b.string()));
+std::string diffR(const fs::path& a, const fs::path& b, const std::string& options = "") {
+  const auto r = kvtest::run("diff -r " + options + " " + kvtest::shellQuote(a.string()) + " " +
+                             kvtest::shellQuote(b.string()));
   return r.exitCode == 0 ? std::string() : "differs: " + r.out + r.err;
 }
 
@@ -917,10 +917,12 @@ TEST(AddExtract, WhichMembersComeOut) {
 }
 
 // Every name a specification matches is a member of its own: a symbolic link to a file is
-// stored as the file's contents beside the file, each name of a hard-linked file is stored,
-// and with separate directory entries a recursive add stores the empty folders too, which
-// extraction makes again. What is stored for each combination of the options, as unzip
-// lists it (directory entries end in '/').
+// stored as the file's contents beside the file, a link to a folder as the folder's contents
+// under the link's name, each name of a hard-linked file is stored, and with separate
+// directory entries a recursive add stores the empty folders too, which extraction makes
+// again. A link back up the tree ends its branch, and a dangling link and a link to a device
+// are left out, each named in a message. What is stored for each combination of the options,
+// as unzip lists it (directory entries end in '/').
 TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
   kvtest::TempDir tmp;
   const fs::path tree = tmp / "tree";
@@ -931,6 +933,12 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
   kvtest::writeFile(tree / "hard1.bin", std::string(5000, 'h'));
   fs::create_hard_link(tree / "hard1.bin", tree / "hard2.bin");
   kvtest::writeFile(tree / "sub" / "deep.txt", "deep\n");
+  fs::create_directories(tmp / "outside" / "inner");
+  kvtest::writeFile(tmp / "outside" / "inner" / "far.txt", "far\n");
+  fs::create_directory_symlink("../outside", tree / "linked");
+  fs::create_directory_symlink("..", tree / "sub" / "up");
+  fs::create_symlink("nowhere", tree / "dangling");
+  fs::create_symlink("/dev/null", tree / "device");
   fs::create_directories(tmp / "temp");
   using O = AddOptsEnum;
   const std::string files = "file.txt hard1.bin hard2.bin link.txt";
@@ -941,9 +949,11 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
   } rows[] = {
       {"a tree's backup",
        {O::AddRecurseDirs, O::AddDirNames, O::AddSeparateDirs},
-       "empty/ " + files + " sub/ sub/deep.txt sub/none/"},
-      {"no separate directories", {O::AddRecurseDirs, O::AddDirNames}, files + " sub/deep.txt"},
-      {"no directory names", {O::AddRecurseDirs, O::AddSeparateDirs}, "deep.txt " + files},
+       "empty/ " + files + " linked/ linked/inner/ linked/inner/far.txt sub/ sub/deep.txt sub/none/"},
+      {"no separate directories",
+       {O::AddRecurseDirs, O::AddDirNames},
+       files + " linked/inner/far.txt sub/deep.txt"},
+      {"no directory names", {O::AddRecurseDirs, O::AddSeparateDirs}, "deep.txt far.txt " + files},
       {"no recursion", {O::AddDirNames, O::AddSeparateDirs}, files},
   };
   for (const auto& row : rows) {
@@ -951,6 +961,7 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
     ScriptedDialogsScope dialogs;
     TZavOzeriz zip(nullptr);
     runUnattended(zip, tmp / "temp");
+    Recorder rec(zip);
     const fs::path archive = tmp / "tree.zip";
     fs::remove(archive);
     zip.SetZipFileName(archive.string());
@@ -965,19 +976,96 @@ TEST(AddExtract, ATreeComesBackWithItsLinksAsFilesAndItsEmptyFolders) {
     EXPECT_EQ(peersAccept(archive.string(),
                           static_cast<int>(std::count(row.listed.begin(), row.listed.end(), ' ') + 1)),
               "");
+    const auto named = [&](const fs::path& link) {
+      return std::count_if(rec.messages.begin(), rec.messages.end(),
+                           [&](const auto& m) { return m.text.find(link.string()) != std::string::npos; });
+    };
+    EXPECT_EQ(named(tree / "dangling"), 1);
+    EXPECT_EQ(named(tree / "device"), 1);
+    EXPECT_EQ(named(tree / "sub" / "up"), row.options.Contains(O::AddRecurseDirs) ? 1 : 0);
     if (row.options.Contains(O::AddSeparateDirs) && row.options.Contains(O::AddRecurseDirs) &&
         row.options.Contains(O::AddDirNames)) {
-      // Back out, the tree is the same tree with the link a file of its own.
+      // Back out, the tree is the same tree with the links a file and a folder of their own.
       const fs::path out = tmp / "out";
       zip.SetExtrBaseDir(out.string());
       zip.SetExtrOptions({ExtrOptsEnum::ExtrDirNames});
       EXPECT_EQ(zip.Extract(), ZM::EX_WarningUnattendedExtractPossible) << zip.LastMessage();
-      EXPECT_EQ(diffR(tree, out), "");
+      EXPECT_EQ(diffR(tree, out, "-x up -x dangling -x device"), "");
       EXPECT_TRUE(fs::is_directory(out / "empty"));
       EXPECT_TRUE(fs::is_directory(out / "sub" / "none"));
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / "link.txt")));
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(out / "linked")));
     }
   }
+
+  // A tree of empty folders alone is archived with separate directory entries, and comes back.
+  const fs::path folders = tmp / "folders";
+  fs::create_directories(folders / "a" / "b");
+  fs::create_directories(folders / "c");
+  ScriptedDialogsScope dialogs;
+  TZavOzeriz zip(nullptr);
+  runUnattended(zip, tmp / "temp");
+  const fs::path archive = tmp / "folders.zip";
+  zip.SetZipFileName(archive.string());
+  zip.SetAddOptions({O::AddRecurseDirs, O::AddDirNames, O::AddSeparateDirs});
+  zip.SetRootDir(folders.string());
+  TStringList spec;
+  spec.Add("*.*");
+  zip.SetFSpecArgs(spec);
+  ASSERT_EQ(zip.Add(), 0) << zip.LastMessage();
+  EXPECT_EQ(kvtest::run("unzip -Z1 " + kvtest::shellQuote(archive.string()) + " | sort | xargs").out,
+            "a/ a/b/ c/\n");
+  // Members that are folders alone are listed only where the owner asks for them; without
+  // them the archive would count no member to extract.
+  zip.SetUseDirOnlyEntries(true);
+  zip.List();
+  ASSERT_EQ(zip.Count(), 3);
+  const fs::path out = tmp / "folders-out";
+  zip.SetExtrBaseDir(out.string());
+  zip.SetExtrOptions({ExtrOptsEnum::ExtrDirNames});
+  EXPECT_EQ(zip.Extract(), ZM::EX_WarningUnattendedExtractPossible) << zip.LastMessage();
+  EXPECT_EQ(diffR(folders, out), "");
+  EXPECT_TRUE(fs::is_directory(out / "a" / "b"));
+  EXPECT_TRUE(fs::is_directory(out / "c"));
+}
+
+// The archive is written where a link of its name leads: the target is what the add updates,
+// and the link stays a link. Through a link that leads nowhere no archive is written at all.
+TEST(AddExtract, AnArchiveNamedThroughALinkIsUpdatedWhereTheLinkLeads) {
+  kvtest::TempDir tmp;
+  fs::create_directories(tmp / "data");
+  fs::create_directories(tmp / "temp");
+  kvtest::writeFile(tmp / "one.txt", "one\n");
+  kvtest::writeFile(tmp / "two.txt", "two\n");
+  ASSERT_EQ(kvtest::run("cd " + kvtest::shellQuote(tmp.str()) + " && zip -q data/real.zip one.txt").exitCode,
+            0);
+  fs::create_symlink("data/real.zip", tmp / "link.zip");
+  fs::create_symlink("data/none.zip", tmp / "dangling.zip");
+  ScriptedDialogsScope dialogs;
+  TZavOzeriz zip(nullptr);
+  runUnattended(zip, tmp / "temp");
+  Recorder rec(zip);
+  zip.SetRootDir(tmp.str());
+  zip.SetZipFileName((tmp / "link.zip").string());
+  TStringList spec;
+  spec.Add("two.txt");
+  zip.SetFSpecArgs(spec);
+  ASSERT_EQ(zip.Add(), 0) << zip.LastMessage();
+  EXPECT_TRUE(fs::is_symlink(tmp / "link.zip"));
+  EXPECT_EQ(fs::read_symlink(tmp / "link.zip"), "data/real.zip");
+  EXPECT_EQ(
+      kvtest::run("unzip -Z1 " + kvtest::shellQuote((tmp / "data" / "real.zip").string()) + " | xargs").out,
+      "one.txt two.txt\n");
+  EXPECT_EQ(entriesOf(tmp / "data"), std::vector<std::string>{"real.zip"});
+
+  rec.messages.clear();
+  zip.SetZipFileName((tmp / "dangling.zip").string());
+  zip.SetFSpecArgs(spec);
+  EXPECT_NE(zip.Add(), 0);
+  ASSERT_FALSE(rec.messages.empty());
+  EXPECT_NE(rec.messages.back().text.find("dangling"), std::string::npos) << rec.messages.back().text;
+  EXPECT_TRUE(fs::is_symlink(tmp / "dangling.zip"));
+  EXPECT_EQ(entriesOf(tmp / "data"), std::vector<std::string>{"real.zip"});
 }
 
 // A name given without wildcards that matches no file is named in a message, while the other

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -80,9 +81,10 @@ private:
     if (t_.compare(i_, 5, "false") == 0) return i_ += 5, v.kind = Value::Bool, v;
     if (t_.compare(i_, 4, "null") == 0) return i_ += 4, v;
     v.kind = Value::Number;
-    size_t used = 0;
-    v.n = std::stoll(t_.substr(i_), &used);
-    i_ += used;
+    // Parsed in place: a copy of the rest for every number makes a large document quadratic.
+    char* end = nullptr;
+    v.n = std::strtoll(t_.c_str() + i_, &end, 10);
+    i_ = static_cast<size_t>(end - t_.c_str());
     return v;
   }
   std::string str() {

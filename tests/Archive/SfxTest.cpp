@@ -377,6 +377,14 @@ TEST(SfxBuilder, RefusedInputsGiveTheirResultsAndLeaveNoFileBehind) {
               0);
     return z;
   };
+  auto countShort = [](const kvtest::TempDir& d) {
+    const fs::path z = makeZip(d, "short.zip");
+    std::string b = kvtest::readFile(z);
+    for (const size_t count : {8, 10}) // on this disk and in all: one member less
+      putU16(reinterpret_cast<uint8_t*>(b.data()) + b.size() - 22 + count, 2);
+    kvtest::writeFile(z, b);
+    return z.string();
+  };
   auto missing = [](const kvtest::TempDir& d) { return (d / "none.zip").string(); };
   auto notZip = [](const kvtest::TempDir& d) {
     kvtest::writeFile(d / "data.rar", "x");
@@ -390,6 +398,7 @@ TEST(SfxBuilder, RefusedInputsGiveTheirResultsAndLeaveNoFileBehind) {
       {"broken central signature", badCentral, -102, 0, ""},
       {"directory larger than the file", hugeDirectory, -102, 0, ""},
       {"65,540 members, counted in a Zip64 end record", zip64, -9, 11036, ZipRecords::Zip64RefusedText},
+      {"a count short of the directory", countShort, -9, 11013, ZipRecords::CountShortText},
       {"no input", missing, -9, 10102, "Error - no zip file specified!"},
       {"not .zip", notZip, -9, 10803, "Error: input file is not a zip file"},
       {"texts too long", longTexts, -9, 10801,

@@ -53,40 +53,22 @@ protected:
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return minijson::parse(r.out);
   }
-};
 
-} // namespace
-
-TEST_F(DirReading, EntriesCommentsWarningsAndDataStartAreThoseOfPython) {
-  struct Row {
-    const char* file;
-    bool useDirOnly;
-  };
-  const Row rows[] = {
-      {"zipr.zip", true},           {"zipr.zip", false},        {"seven.zip", true},
-      {"descriptors.zip", true},    {"descriptors.zip", false}, {"codepage.zip", false},
-      {"comment100.zip", false},    {"extra.zip", false},       {"sfx_shifted.zip", false},
-      {"sfx_unshifted.zip", false}, {"padded.zip", false},      {"padded_dirty.zip", false},
-      {"padded_long.zip", false},   {"garbage.zip", false},     {"eoc_only.zip", false},
-      {"plain.zip", false},         {"utf8.zip", false},        {"seven_utf8.zip", false},
-      {"comment65535.zip", false},  {"eoc_comment.zip", false}, {"zip64_end.zip", false},
-      {"comment_nul.zip", false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.file) + (row.useDirOnly ? " with directory entries" : ""));
-    const auto want = peer(fx(row.file));
+  // Everything Python's zipfile reads of the file, warnings included, read as it reads it.
+  static void expectReadAsPythonReadsIt(const std::string& file, bool useDirOnly) {
+    const auto want = peer(file);
     TZavOzeriz zip(nullptr);
     Recorder rec(zip);
     zip.SetUnattended(true);
-    zip.SetUseDirOnlyEntries(row.useDirOnly);
-    zip.SetZipFileName(fx(row.file));
+    zip.SetUseDirOnlyEntries(useDirOnly);
+    zip.SetZipFileName(file);
 
     std::vector<int> wantWarnings;
     for (const auto& w : want["warnings"].a)
       wantWarnings.push_back(static_cast<int>(w.n));
     EXPECT_EQ(rec.messageIds(), wantWarnings);
     EXPECT_EQ(zip.ErrCode(), wantWarnings.empty() ? 0 : wantWarnings.back());
-    EXPECT_EQ(zip.GetZipFileName(), fx(row.file));
+    EXPECT_EQ(zip.GetZipFileName(), file);
     EXPECT_EQ(rec.dirUpdates, 1);
     EXPECT_EQ(zip.ZipComment(), kvtest::unhex(want["comment"].s));
     EXPECT_EQ(zip.DataStart(), static_cast<uint32_t>(want["data_start"].n));
@@ -96,7 +78,7 @@ TEST_F(DirReading, EntriesCommentsWarningsAndDataStartAreThoseOfPython) {
     std::vector<const minijson::Value*> kept;
     for (const auto& e : want["entries"].a) {
       const std::string name = kvtest::unhex(e["name"].s);
-      if (row.useDirOnly || (!name.empty() && name.back() != '\\')) kept.push_back(&e);
+      if (useDirOnly || (!name.empty() && name.back() != '\\')) kept.push_back(&e);
     }
     ASSERT_EQ(zip.Count(), static_cast<int>(kept.size()));
     EXPECT_EQ(zip.DroppedEntries(), static_cast<int>(want["entries"].a.size() - kept.size()));
@@ -123,6 +105,29 @@ TEST_F(DirReading, EntriesCommentsWarningsAndDataStartAreThoseOfPython) {
       EXPECT_EQ(std::string(got.ExtraData.begin(), got.ExtraData.end()), kvtest::unhex(e["extra"].s));
       EXPECT_EQ(rec.seqNos.at(static_cast<size_t>(i)), e["seq"].n);
     }
+  }
+};
+
+} // namespace
+
+TEST_F(DirReading, EntriesCommentsWarningsAndDataStartAreThoseOfPython) {
+  struct Row {
+    const char* file;
+    bool useDirOnly;
+  };
+  const Row rows[] = {
+      {"zipr.zip", true},           {"zipr.zip", false},        {"seven.zip", true},
+      {"descriptors.zip", true},    {"descriptors.zip", false}, {"codepage.zip", false},
+      {"comment100.zip", false},    {"extra.zip", false},       {"sfx_shifted.zip", false},
+      {"sfx_unshifted.zip", false}, {"padded.zip", false},      {"padded_dirty.zip", false},
+      {"padded_long.zip", false},   {"garbage.zip", false},     {"eoc_only.zip", false},
+      {"plain.zip", false},         {"utf8.zip", false},        {"seven_utf8.zip", false},
+      {"comment65535.zip", false},  {"eoc_comment.zip", false}, {"zip64_end.zip", false},
+      {"comment_nul.zip", false},   {"stub_empty.zip", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + (row.useDirOnly ? " with directory entries" : ""));
+    expectReadAsPythonReadsIt(fx(row.file), row.useDirOnly);
   }
 }
 
@@ -162,22 +167,31 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
   const uint32_t cdSize =
       static_cast<uint8_t>(plain[eocAt + 12]) | (static_cast<uint8_t>(plain[eocAt + 13]) << 8);
   const size_t cdAt = eocAt - cdSize;
-  auto patched = [&](size_t at, std::string bytes) {
-    std::string s = plain;
+  auto patched = [&](size_t at, std::string bytes, std::string s = {}) {
+    if (s.empty()) s = plain;
     s.replace(at, bytes.size(), bytes);
     return s;
   };
+  const auto seven = kvtest::readFile(fx("seven.zip"));
   struct Row {
     const char* what;
     std::string bytes;
     std::vector<int> ids;
+    const char* text = nullptr; // of the last message, where it is not the id's own
   };
   const Row rows[] = {
       {"random bytes", kvtest::readFile(fx("random.bin")), {11036}},
       {"shorter than an end record", std::string("PK\x05\x06", 4), {11036}},
       {"empty file", std::string(), {11036}},
       {"wrong central signature", patched(cdAt, "PK\x01\x09"), {11015}},
-      {"more entries than there are", patched(eocAt + 10, std::string("\x02\x00", 2)), {11013}},
+      {"more entries than there are",
+       patched(eocAt + 10, std::string("\x02\x00", 2)),
+       {11013},
+       ZipRecords::CountLongText},
+      {"fewer entries than there are",
+       patched(seven.size() - 22 + 10, std::string("\x01\x00", 2), seven),
+       {11013},
+       ZipRecords::CountShortText},
       {"name longer than the file", patched(cdAt + 28, std::string("\xFF\x7F", 2)), {11017}},
       {"extra field longer than the file", patched(cdAt + 30, std::string("\xFF\x7F", 2)), {10201}},
       {"comment longer than the file", patched(cdAt + 32, std::string("\xFF\x7F", 2)), {11022}},
@@ -198,6 +212,7 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
     zip.SetZipFileName(file);
     EXPECT_EQ(rec.messageIds(), row.ids);
     EXPECT_EQ(zip.ErrCode(), row.ids.back());
+    if (row.text) EXPECT_EQ(rec.messages.back().text, row.text);
     EXPECT_EQ(rec.dirUpdates, 1);
     if (row.ids.back() != 10203) {
       EXPECT_EQ(zip.GetZipFileName(), "");
@@ -208,43 +223,68 @@ TEST_F(DirReading, FailuresGiveTheirIdsAndClearTheFileName) {
   }
 }
 
+namespace {
+
+// Archives of 65,535 members and more, from several writers, made once for the test below.
+class ManyMembers : public DirReading {
+protected:
+  static void SetUpTestSuite() {
+    many = new kvtest::TempDir("kvmany");
+    const std::string py =
+        kvtest::systemPython() + " " +
+        kvtest::shellQuote((kvtest::sourceDir() / "tests/Archive/many_members.py").string());
+    const auto r = kvtest::run(
+        "cd " + kvtest::shellQuote(many->str()) + " && " + py + " py65535.zip 65535 && " + py +
+        " py65540.zip 65540 && " + py + " wrapped.zip 65540 wrapped && " + py +
+        " ondisk.zip 65540 ondisk && mkdir files && cd files && " + kvtest::systemPython() +
+        " -c 'for i in range(65535): open(str(i), \"w\").close()' && ls | bsdtar --format zip -cf "
+        "../bsdtar.zip -T - && 7z a -tzip -bd ../seven.zip . >/dev/null && seq 1 1000 > ../n.txt && cd .. "
+        "&& zip -q -fz fz.zip n.txt && cp fz.zip fz_trailing.zip && printf 'trailing bytes' >> "
+        "fz_trailing.zip");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete many;
+    many = nullptr;
+  }
+  static inline kvtest::TempDir* many = nullptr;
+};
+
+} // namespace
+
 // Up to 65,535 members the classic end record holds every figure and the directory is read
-// whole; past that, Python's zipfile leaves 0xFFFF there and the count in a Zip64 end record,
-// and zip -fz leaves the directory's offset to one. Such archives are refused with one message
-// before anything else is said (no structure warning, no seek error), never read short.
-TEST_F(DirReading, Zip64DirectoriesAreRefusedWithOneMessageAndFullClassicOnesReadWhole) {
-  kvtest::TempDir dir;
-  const std::string many =
-      kvtest::systemPython() + " " +
-      kvtest::shellQuote((kvtest::sourceDir() / "tests/Archive/many_members.py").string());
+// whole, also where a Zip64 end record in front of it says the same (bsdtar and 7-Zip write
+// one). Past that, Python's zipfile leaves 0xFFFF there and the count in a Zip64 end record,
+// zip -fz leaves the directory's offset to one, and a writer without Zip64 leaves the count's
+// low 16 bits: each is refused with one message before anything else is said (no structure
+// warning, no garbage warning, no seek error), never read short.
+TEST_F(ManyMembers, Zip64AndWrappedDirectoriesAreRefusedWithOneMessageAndFullClassicOnesReadWhole) {
+  for (const char* file : {"py65535.zip", "bsdtar.zip", "seven.zip"}) {
+    SCOPED_TRACE(file);
+    expectReadAsPythonReadsIt((*many / file).string(), false);
+  }
   const struct {
-    const char* command; // writes out.zip in dir
-    int members;         // 0: refused
-  } rows[] = {
-      {" out.zip 65535", 65535},
-      {" out.zip 65540", 0},
-      {"seq 1 1000 > n.txt && zip -q -fz out.zip n.txt", 0},
+    const char* file;
+    const char* text;
+  } refused[] = {
+      {"py65540.zip", ZipRecords::Zip64RefusedText},
+      // Only the total at 0xFFFF, the count on this disk lower: the Zip64 record still rules.
+      {"ondisk.zip", ZipRecords::Zip64RefusedText},
+      {"fz.zip", ZipRecords::Zip64RefusedText},
+      {"fz_trailing.zip", ZipRecords::Zip64RefusedText},
+      {"wrapped.zip", ZipRecords::CountShortText},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.command);
-    const std::string file = (dir / "out.zip").string();
-    fs::remove(file);
-    const std::string command = row.command[0] == ' ' ? many + row.command : row.command;
-    ASSERT_EQ(kvtest::run("cd " + kvtest::shellQuote(dir.str()) + " && " + command).exitCode, 0);
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.file);
     TZavOzeriz zip(nullptr);
     Recorder rec(zip);
     zip.SetUnattended(true);
-    zip.SetZipFileName(file);
-    if (row.members) {
-      EXPECT_TRUE(rec.messages.empty()) << rec.messages.front().text;
-      ASSERT_EQ(zip.Count(), row.members);
-      EXPECT_EQ(zip.ZipContents()[row.members - 1].FileName, std::to_string(row.members - 1));
-    } else {
-      ASSERT_EQ(rec.messageIds(), std::vector<int>{11036});
-      EXPECT_EQ(rec.messages[0].text, ZipRecords::Zip64RefusedText);
-      EXPECT_EQ(zip.Count(), 0);
-      EXPECT_EQ(zip.GetZipFileName(), "");
-    }
+    zip.SetZipFileName((*many / row.file).string());
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].text, row.text);
+    EXPECT_EQ(zip.ErrCode(), row.text == ZipRecords::CountShortText ? 11013 : 11036);
+    EXPECT_EQ(zip.Count(), 0);
+    EXPECT_EQ(zip.GetZipFileName(), "");
   }
 }
 

@@ -62,6 +62,9 @@ with zipfile.ZipFile(os.path.join(out, "comment_nul.zip"), "w") as z:
 
 with open(os.path.join(out, "eoc_only.zip"), "wb") as f:
     f.write(b"PK\x05\x06" + b"\0" * 18)
+# The same empty archive behind a stub: its directory offset, 0, does not count the stub.
+with open(os.path.join(out, "stub_empty.zip"), "wb") as f:
+    f.write(b"S" * 400 + b"PK\x05\x06" + b"\0" * 18)
 
 with zipfile.ZipFile(os.path.join(out, "extra.zip"), "w") as z:
     info = zipfile.ZipInfo("withextra.txt")

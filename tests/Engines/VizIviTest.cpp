@@ -2,8 +2,13 @@
 // Info-ZIP's unzip, 7-Zip and Python's zipfile.
 #include "EngineTestSupport.h"
 
+#include "ZipFormat/ZipRecords.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -115,6 +120,38 @@ TEST(VizIvi, PeersAcceptWhatItWrites) {
   }
 }
 
+// Each level packs text as its own: on a real text, level 1 is larger than level 9 by at least
+// half the margin that Python's zlib shows between the two, and the levels below 7 do not all
+// pack to one size, as zlib's do not.
+TEST(VizIvi, LowerLevelsPackTextLessTightlyAsZlibsDo) {
+  TempDir dir;
+  fs::create_directories(dir / "in");
+  const std::string text = "/usr/share/common-licenses/GPL-3";
+  fs::copy_file(text, dir / "in" / "GPL-3");
+  std::vector<double> ours;
+  for (int level = 1; level <= 9; ++level) {
+    const auto archive = dir / ("l" + std::to_string(level) + ".zip");
+    Recorder rec;
+    ZipOptions o;
+    o.specs = {(dir / "in" / "GPL-3").string()};
+    o.dirNames = false;
+    o.level = level;
+    ASSERT_EQ(runZip(archive.string(), o, rec), 1);
+    ours.push_back(std::stod(python("import zipfile\nprint(zipfile.ZipFile(" + shellQuote(archive.string()) +
+                                    ").getinfo('GPL-3').compress_size)")));
+  }
+  std::istringstream zlibSizes(
+      python("import zlib\nd=open(" + shellQuote(text) +
+             ",'rb').read()\nprint(*(len(zlib.compress(d,l)) for l in range(1,10)))"));
+  std::vector<double> zlib(9);
+  for (auto& size : zlib)
+    zlibSizes >> size;
+  ASSERT_GT(zlib[0], zlib[8] * 1.05) << "the text is no test of the levels";
+  EXPECT_GT(ours[0] / ours[8], 1 + (zlib[0] / zlib[8] - 1) / 2);
+  EXPECT_GT(std::set<double>(ours.begin(), ours.begin() + 6).size(), 2u);
+  EXPECT_GT(std::set<double>(zlib.begin(), zlib.begin() + 6).size(), 2u);
+}
+
 TEST(VizIvi, EncryptedArchivesOpenWithPeers) {
   const std::string longPassword(100, 'k');
   const struct {
@@ -153,6 +190,10 @@ TEST(VizIvi, LargeMembersAreStreamedAndStillReadable) {
   fs::create_directories(dir / "in");
   writeFile(dir / "in" / "big.txt", textBytes(50u << 20, 7));
   writeFile(dir / "in" / "big.bin", randomBytes(49u << 20, 8));
+  // Random but for the first of the stretches the engine probes, which packs: it is deflated
+  // whole, found larger, and written again stored.
+  const uint64_t lateSize = 49u << 20;
+  writeFile(dir / "in" / "late.bin", std::string(256, '\0') + randomBytes(lateSize - 256, 9));
   const auto archive = dir / "big.zip";
   Recorder rec;
   ZipOptions o;
@@ -161,12 +202,24 @@ TEST(VizIvi, LargeMembersAreStreamedAndStillReadable) {
   o.level = 1;
   o.encrypt = true;
   o.password = "streamed";
-  ASSERT_EQ(runZip(archive.string(), o, rec), 2);
+  ASSERT_EQ(runZip(archive.string(), o, rec), 3);
+  // The total counts each file once; the progress of the one written twice counts both passes.
+  ASSERT_EQ(rec.of(zcaTotalSize).size(), 1u);
+  EXPECT_EQ(rec.of(zcaTotalSize)[0].size, static_cast<int64_t>((50u << 20) + (49u << 20) + lateSize));
+  std::map<std::string, int64_t> progress;
+  std::string member;
+  for (const auto& call : rec.calls) {
+    if (call.action == zcaNewFile) member = call.text;
+    if (call.action == zcaProgress) progress[member] += call.size;
+  }
+  EXPECT_EQ(progress, (std::map<std::string, int64_t>{{"big.bin", 49 << 20},
+                                                      {"big.txt", 50 << 20},
+                                                      {"late.bin", 2 * static_cast<int64_t>(lateSize)}}));
   EXPECT_EQ(run("unzip -tq -P streamed " + shellQuote(archive.string())).exitCode, 0);
   EXPECT_EQ(run("7z t -pstreamed " + shellQuote(archive.string())).exitCode, 0);
   EXPECT_EQ(python("import zipfile\nz=zipfile.ZipFile(" + shellQuote(archive.string()) +
-                   ")\nprint(z.getinfo('big.bin').compress_type, z.getinfo('big.txt').compress_type)"),
-            "0 8\n");
+                   ")\nprint(*(z.getinfo(n).compress_type for n in ['big.bin', 'big.txt', 'late.bin']))"),
+            "0 8 0\n");
   // Deflated in pieces on the workers, the text packs as one stream of Python's zlib does.
   const auto packed = python("import zipfile,zlib\n"
                              "c=zlib.compressobj(1,zlib.DEFLATED,-15)\n"
@@ -178,7 +231,7 @@ TEST(VizIvi, LargeMembersAreStreamedAndStillReadable) {
                              ").getinfo('big.txt').compress_size - 12, len(c.compress(d)+c.flush()))");
   const auto space = packed.find(' ');
   EXPECT_LE(std::stod(packed.substr(0, space)), std::stod(packed.substr(space + 1)) * 1.01) << packed;
-  EXPECT_LT(fs::file_size(archive), (50u << 20) + (49u << 20));
+  EXPECT_LT(fs::file_size(archive), (50u << 20) + (49u << 20) + lateSize);
 
   // Cancelled while pieces of the text are still being deflated: the archive stays as it was.
   const std::string before = kvtest::readFile(archive);
@@ -321,6 +374,22 @@ TEST(VizIvi, AnExistingArchiveSurvivesACancelledOrFailedAdd) {
   EXPECT_EQ(runZip((dir / "notzip.zip").string(), o, rec2), 0);
   EXPECT_EQ(rec2.errorCodes(), std::vector<int32_t>{zeArchiveRead});
   EXPECT_EQ(kvtest::readFile(dir / "notzip.zip"), "this is no archive at all, just some text");
+
+  // Nor is one whose end record counts fewer members than its directory holds.
+  {
+    Recorder made;
+    ZipOptions five;
+    five.specs = {(dir / "in" / "*.*").string()};
+    ASSERT_EQ(runZip((dir / "short.zip").string(), five, made), 5);
+  }
+  std::string shortCount = kvtest::readFile(dir / "short.zip");
+  shortCount[shortCount.size() - 22 + 8] = shortCount[shortCount.size() - 22 + 10] = 4;
+  writeFile(dir / "short.zip", shortCount);
+  Recorder rec3;
+  EXPECT_EQ(runZip((dir / "short.zip").string(), o, rec3), 0);
+  EXPECT_EQ(rec3.errorCodes(), std::vector<int32_t>{zeArchiveRead});
+  EXPECT_TRUE(rec3.texts(zcaMessage).back().ends_with(ZipRecords::CountShortText));
+  EXPECT_EQ(kvtest::readFile(dir / "short.zip"), shortCount);
 }
 
 TEST(VizIvi, FreshenAndUpdateReplaceOnlyOlderMembers) {

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,18 +257,28 @@ bool renameFile(const std::string& oldName, const std::string& newName) {
   return ::rename(oldName.c_str(), newName.c_str()) == 0;
 }
 
-bool replaceFile(const std::string& from, const std::string& to) {
+std::optional<std::string> realFileName(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+  std::unique_ptr<char, decltype(&::free)> real(::realpath(name.c_str(), nullptr), &::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+bool replaceFile(const std::string& from, const std::string& toName) {
+  const auto to = realFileName(toName);
+  if (!to) return false;
   // Renaming over a file makes ext4 write the new file's data out before the rename returns
   // (its safeguard for programs that do not sync), which takes as long as writing the file
   // took. Swapping the two names is as atomic and leaves the writing to the system's pace;
   // the older file, now under the other name, goes afterwards.
   struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+  if (::lstat(to->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to->c_str(), RENAME_EXCHANGE) == 0) {
     ::unlink(from.c_str());
     return true;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return ::rename(from.c_str(), to->c_str()) == 0;
 }
 
 bool removeDir(const std::string& name) { return !name.empty() && ::rmdir(name.c_str()) == 0; }

@@ -6,6 +6,7 @@
 #include "Platform/Rtl/SysUtils.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kv::platform {
@@ -62,7 +63,13 @@ int fileGetAttr(const std::string& name);
 
 bool deleteFile(const std::string& name);
 bool renameFile(const std::string& oldName, const std::string& newName);
-// Puts the file from under the name to in one step, replacing a file of that name.
+// Where a file that is to be written or replaced under a name really lies: where a symbolic
+// link of that name leads, so that the link stays a link and its target is what changes; the
+// name itself when it is no link or names nothing yet. Nothing for a link that leads nowhere,
+// which a write would either fail on or quietly turn into a file elsewhere.
+std::optional<std::string> realFileName(const std::string& name);
+// Puts the file from under the name to in one step, replacing a file of that name (at the
+// real name, a link in to staying one); false also when to is a link that leads nowhere.
 bool replaceFile(const std::string& from, const std::string& to);
 bool removeDir(const std::string& name);
 std::string getCurrentDir();
