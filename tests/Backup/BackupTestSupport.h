@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,30 +84,5 @@ inline void peerWriteArchive(const fs::path& archive,
                              kvtest::shellQuote(archive.string()));
   ASSERT_EQ(r.exitCode, 0) << r.err;
 }
-
-// Another program holding a shared lock on a table, as a running Korvalis does: a background
-// shell that opens the table, has flock(1) lock it, and becomes a sleep that keeps the lock;
-// ended by its process id when the holder goes.
-class SharedLockHolder {
-public:
-  explicit SharedLockHolder(const fs::path& table) : table_(table) {
-    const auto r = kvtest::run("sh -c 'exec 9<\"$1\"; flock -s 9; exec sleep 30' sh " +
-                               kvtest::shellQuote(table.string()) + " </dev/null >/dev/null 2>&1 & echo $!");
-    pid_ = r.out.substr(0, r.out.find('\n'));
-    for (int i = 0; i < 100 && !holding(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ~SharedLockHolder() {
-    if (!pid_.empty()) kvtest::run("kill " + pid_ + " 2>/dev/null; true");
-  }
-  // True while an exclusive lock cannot be had.
-  bool holding() const {
-    return kvtest::run("flock -n -x " + kvtest::shellQuote(table_.string()) + " true").exitCode != 0;
-  }
-
-private:
-  fs::path table_;
-  std::string pid_;
-};
 
 } // namespace backuptest

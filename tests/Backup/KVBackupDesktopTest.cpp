@@ -3,6 +3,7 @@
 // start button and closes the window, screenshots show what is on the screen.
 #include "uMainForm.h"
 
+#include "../Platform/Database/DbTestSupport.h"
 #include "BackupTestSupport.h"
 #include "DesktopSupport.h"
 #include "Platform/Dialogs/ScriptedDialogs.h"
@@ -222,9 +223,8 @@ TEST_F(KVBackupDesktop, BrowseChoosesTheFileWithTheDesktopsFileChooser) {
 
 // With a display the program's dialogs are windows on it that wait for the operator.
 TEST_F(KVBackupDesktop, TheInstanceDialogIsAWindowThatWaitsForTheOperator) {
-  ASSERT_TRUE(kvtest::haveTool("flock"));
-  SharedLockHolder holder(db() / "CONFIG.DB");
-  ASSERT_TRUE(holder.holding());
+  dbtest::LockHolder holder(db() / "CONFIG.DB", false);
+  ASSERT_TRUE(holder.locked());
   at = startForm();
   ASSERT_TRUE(at.valid) << "the window did not appear:\n" << output();
   screenUntil([&](const Screenshot& s) { return countIn(s, kEditText, dark) > 100; });

@@ -1,5 +1,6 @@
 // The program as a nightly job runs it: KVBackup -BACKUP FILE without a display, on a sample
-// database, checked with Python's zipfile, unzip, kvreg and flock.
+// database, checked with Python's zipfile, unzip and kvreg.
+#include "../Platform/Database/DbTestSupport.h"
 #include "Archive/ZavOzeriz.h"
 #include "BackupTestSupport.h"
 
@@ -87,10 +88,9 @@ TEST_F(KVBackupRun, AnUnattendedBackupPacksExactlyTheFolderIntoTheFirstPart) {
 }
 
 TEST_F(KVBackupRun, ATableHeldByAnotherProgramStopsTheBackupBeforeAnythingIsWritten) {
-  ASSERT_TRUE(kvtest::haveTool("flock"));
   kvtest::writeFile(db() / "kvbak", "old marker\r\n");
-  SharedLockHolder holder(db() / "CONFIG.DB");
-  ASSERT_TRUE(holder.holding());
+  dbtest::LockHolder holder(db() / "CONFIG.DB", false);
+  ASSERT_TRUE(holder.locked());
 
   const auto r = backup("-BACKUP " + kvtest::shellQuote((out() / "KorvBak.zip").string()));
   EXPECT_NE(r.exitCode, 0);
@@ -304,9 +304,8 @@ TEST_F(KVBackupRun, ADisplayThatCannotBeReachedKeepsTheProgramNonInteractive) {
   kvtest::CommandResult r;
   {
     // The instance message goes to standard error instead of a window that nobody closes.
-    ASSERT_TRUE(kvtest::haveTool("flock"));
-    SharedLockHolder holder(db() / "CONFIG.DB");
-    ASSERT_TRUE(holder.holding());
+    dbtest::LockHolder holder(db() / "CONFIG.DB", false);
+    ASSERT_TRUE(holder.locked());
     r = backup("-BACKUP " + kvtest::shellQuote((out() / "KorvBak.zip").string()), unreachable);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("Probably there is an instance of Korvalis running."), std::string::npos) << r.err;
