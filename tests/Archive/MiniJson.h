@@ -2,6 +2,7 @@
 // without escapes beyond \" and \\, integers, true, false and null.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -81,10 +82,11 @@ private:
     if (t_.compare(i_, 5, "false") == 0) return i_ += 5, v.kind = Value::Bool, v;
     if (t_.compare(i_, 4, "null") == 0) return i_ += 4, v;
     v.kind = Value::Number;
-    // Parsed in place: a copy of the rest for every number makes a large document quadratic.
-    char* end = nullptr;
-    v.n = std::strtoll(t_.c_str() + i_, &end, 10);
-    i_ = static_cast<size_t>(end - t_.c_str());
+    // Parsed in place and bounded: a copy of the rest for every number, or a C routine that
+    // measures the rest (as sanitizers do), makes a large document quadratic.
+    const auto [end, ec] = std::from_chars(t_.data() + i_, t_.data() + t_.size(), v.n);
+    if (ec != std::errc()) throw std::runtime_error("minijson: bad number");
+    i_ = static_cast<size_t>(end - t_.data());
     return v;
   }
   std::string str() {
