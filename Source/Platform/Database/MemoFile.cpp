@@ -91,10 +91,17 @@ void MemoReader::readAt(std::uint64_t offset, char* out, size_t size) const {
   const std::uint64_t first = offset / kChunk * kChunk;
   const std::uint64_t end = (offset + size + kChunk - 1) / kChunk * kChunk;
   if (end > size_) throw MemoDamaged("the memo file ends early");
-  chunks_.resize(end - first);
-  readPlain(first, chunks_.data(), chunks_.size());
-  decipher(chunks_, key_);
-  std::memcpy(out, chunks_.data() + (offset - first), size);
+  if (first < chunksAt_ || end > chunksAt_ + chunks_.size()) {
+    // A block's header, index entry and the memos it shares are read one after the other: its
+    // whole block is deciphered once for all of them.
+    const std::uint64_t blockEnd = std::min<std::uint64_t>(
+        first / kMemoBlockSize * kMemoBlockSize + kMemoBlockSize, size_ / kChunk * kChunk);
+    chunksAt_ = first;
+    chunks_.resize(std::max(end, blockEnd) - first);
+    readPlain(chunksAt_, chunks_.data(), chunks_.size());
+    decipher(chunks_, key_);
+  }
+  std::memcpy(out, chunks_.data() + (offset - chunksAt_), size);
 }
 
 void MemoReader::readPlain(std::uint64_t offset, char* out, size_t size) const {

@@ -61,7 +61,8 @@ private:
   int fd_;
   std::uint64_t size_;
   std::uint32_t key_;
-  mutable std::string chunks_; // enciphered bytes read, deciphered in place
+  mutable std::string chunks_;         // enciphered bytes read, deciphered in place
+  mutable std::uint64_t chunksAt_ = 0; // where chunks_ starts in the file
 };
 
 // Lays memos out in a new memo file, whole blocks only.
