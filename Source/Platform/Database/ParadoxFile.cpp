@@ -4,6 +4,7 @@
 #include "Platform/Database/LittleEndian.h"
 #include "Platform/Database/MemoFile.h"
 #include "Platform/Rtl/Classes.h"
+#include "Platform/Rtl/ScopeExit.h"
 
 // pxlib's header declares C functions without saying so.
 extern "C" {
@@ -621,10 +622,7 @@ void TableReader::forEachRecord(const std::function<void(int, std::string_view)>
     stop = true;
     changed.notify_all();
   };
-  const struct AtEnd {
-    const decltype(stopWorkers)& run;
-    ~AtEnd() { run(); }
-  } atEnd{stopWorkers};
+  const ScopeExit atEnd(stopWorkers); // before the workers are joined
   try {
     while (workers.size() < ahead)
       workers.emplace_back([&] {
