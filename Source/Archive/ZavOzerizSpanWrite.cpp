@@ -198,22 +198,19 @@ bool TZavOzeriz::mayOverwritePart(const std::string& partName, bool numbered) {
     FDiskStatus.Include(TZipDiskStatusEnum::zdsSameFileName);
   FDiskStatus.Include(FVolumeSize != FVolumeFree ? TZipDiskStatusEnum::zdsHasFiles
                                                  : TZipDiskStatusEnum::zdsEmpty);
-  enum { Overwrite, Another, Cancel } choice;
+  TZipDiskAction answer;
   if (OnStatusDisk) {
     FDiskAction = TZipDiskAction::zdaOk;
     OnStatusDisk(this, n, partName, FDiskStatus, FDiskAction);
-    choice = FDiskAction == TZipDiskAction::zdaReject   ? Another
-             : FDiskAction == TZipDiskAction::zdaCancel ? Cancel
-                                                        : Overwrite;
+    answer = FDiskAction;
   } else {
-    const TZipDiskAction answer = AskDiskStatus(n, partName, FDiskStatus);
-    choice = answer == TZipDiskAction::zdaOk       ? Overwrite
-             : answer == TZipDiskAction::zdaReject ? Another
-                                                   : Cancel;
+    answer = AskDiskStatus(n, partName, FDiskStatus);
   }
-  // A fixed drive has no other disk to offer: declining the overwrite there ends the write.
-  if (choice == Cancel || (choice == Another && FSpanOnFixedDrive)) throw spanError(DS_Canceled, false);
-  return choice == Overwrite;
+  // Reject asks for another disk, which a fixed drive has not to offer: there it ends the write.
+  const bool another = answer == TZipDiskAction::zdaReject;
+  if (answer == TZipDiskAction::zdaCancel || (another && FSpanOnFixedDrive))
+    throw spanError(DS_Canceled, false);
+  return !another;
 }
 
 // The room the new part may take: the volume's free space, with that of the older part it

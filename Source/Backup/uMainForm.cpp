@@ -2,6 +2,7 @@
 
 #include "uFolderHelpers.h"
 
+#include "Archive/ZavSFXFormat.h"
 #include "Archive/ZipMessages.h"
 #include "Platform/Files/Files.h"
 #include "Platform/Paths/Paths.h"
@@ -16,7 +17,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <span>
 #include <system_error>
 #include <vector>
 
@@ -79,23 +79,15 @@ std::string namingText(const std::string& head, const std::vector<std::string>& 
   return text + "\n\n" + advice;
 }
 
-// The end record that ends a file, as the span writer leaves it: right at the end, after
-// its comment; nothing when the file has none there.
+// The end record of a part, found as the self-extractor builder finds one; nothing when the
+// file has none.
 std::optional<ZipRecords::EndOfCentralDirRecord> endRecordOf(const std::string& name) {
-  namespace E = ZipRecords::EndOfCentralDir;
   const FileHandle file = fileOpen(name, fmOpenRead | fmShareDenyNone);
   if (file == InvalidFile) return std::nullopt;
   const ScopeExit close([file] { fileClose(file); });
-  const int64_t length = fileLength(file);
-  const int64_t scan = std::min<int64_t>(length, E::Size + 0xFFFF);
-  std::vector<uint8_t> tail(static_cast<size_t>(std::max<int64_t>(scan, 0)));
-  if (scan < static_cast<int64_t>(E::Size) || !fileReadAt(file, length - scan, tail.data(), scan))
-    return std::nullopt;
-  for (size_t at = tail.size() - E::Size + 1; at-- > 0;) {
-    const auto record = ZipRecords::EndOfCentralDirRecord::parse(std::span<const uint8_t>(tail).subspan(at));
-    if (record && at + E::Size + record->ZipCommentLen == tail.size()) return record;
-  }
-  return std::nullopt;
+  const auto end = ZavSFXFormat::FindEndRecord(file, fileLength(file));
+  if (!end) return std::nullopt;
+  return end->Rec;
 }
 
 // The regular files directly in the database directory, by their names: what a backup packs.

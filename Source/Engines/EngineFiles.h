@@ -55,6 +55,10 @@ std::string currentDirectory();
 // Names in a directory (without "." and ".."), sorted bytewise; empty when it cannot be read.
 std::vector<std::string> listDirectory(const std::string& dir);
 
+// Splits a member name into safe components, dropping "." and empty ones; false for a name that
+// would leave the base directory (absolute, a drive, "..") or cannot be a file name at all.
+bool safeComponents(const std::string& name, std::vector<std::string>& parts);
+
 std::string systemErrorText(int error);
 
 } // namespace kv::engine

@@ -57,26 +57,6 @@ bool flag(int32_t value) { return value != 0; }
 bool directoryName(const std::string& name) { return !name.empty() && name.back() == '/'; }
 std::string text(const char* p) { return p ? std::string(p) : std::string(); }
 
-// Splits a member name into safe components; false for a name that would leave the base
-// directory (absolute, a drive, "..") or cannot be a file name at all.
-bool safeComponents(const std::string& name, std::vector<std::string>& parts) {
-  parts.clear();
-  if (name.empty() || name.find('\0') != std::string::npos || name[0] == '/') return false;
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-    return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    auto end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string part = name.substr(start, end - start);
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    start = end + 1;
-  }
-  return true;
-}
-
 struct Job {
   const CentralEntry* entry = nullptr;
   size_t index = 0;

@@ -584,7 +584,12 @@ void ZipRun::considerDirectory(const std::string& path, const struct stat& st, c
 // above holds the folders on the way down, so that a link back up ends its branch.
 size_t ZipRun::walk(const std::string& dir, const std::string& pattern, bool explicitName, bool recurse,
                     const FileSpecRecord& spec, const std::string& nameRoot, std::set<FolderId>& above) {
-  std::vector<std::pair<std::string, bool>> subdirs; // with whether the pattern takes its name
+  struct Subdir {
+    std::string path;
+    struct stat st; // of the folder itself, a link followed
+    bool takesName; // the pattern takes its name
+  };
+  std::vector<Subdir> subdirs;
   size_t taken = 0;
   for (const auto& name : listDirectory(dir)) {
     const std::string path = joinPath(dir, name);
@@ -600,7 +605,7 @@ size_t ZipRun::walk(const std::string& dir, const std::string& pattern, bool exp
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
-      if (recurse && (hidden_ || !isHidden)) subdirs.emplace_back(path, wildcardMatch(pattern, name));
+      if (recurse && (hidden_ || !isHidden)) subdirs.push_back({path, st, wildcardMatch(pattern, name)});
       continue;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -611,9 +616,7 @@ size_t ZipRun::walk(const std::string& dir, const std::string& pattern, bool exp
     ++taken;
     consider(path, st, spec, nameRoot);
   }
-  for (const auto& [sub, takesName] : subdirs) {
-    struct stat st {};
-    if (stat(sub.c_str(), &st) != 0) continue;
+  for (const auto& [sub, st, takesName] : subdirs) {
     const FolderId id{st.st_dev, st.st_ino};
     if (!above.insert(id).second) {
       channel_.message(0, sub + " leads back to a folder above it: not followed");

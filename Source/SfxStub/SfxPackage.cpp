@@ -32,21 +32,14 @@ public:
 std::string text(const std::optional<std::string>& t) { return t ? *t : std::string(); }
 
 // The folders a member's name lies in, and the member itself when it is a folder ("a/b/" or the
-// file "a/b/c" give "a" and "a/b"). A name the engine refuses (absolute, "..") gives none.
+// file "a/b/c" give "a" and "a/b"), as the engine makes them; a name it refuses gives none.
 void addFolders(const std::string& name, std::set<std::string>& folders) {
-  if (name.empty() || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return;
-  std::vector<std::string> found;
+  std::vector<std::string> parts;
+  if (!kv::engine::safeComponents(name, parts) || parts.empty()) return;
+  const size_t count = name.back() == '/' ? parts.size() : parts.size() - 1;
   std::string path;
-  size_t start = 0;
-  for (size_t end; (end = name.find('/', start)) != std::string::npos; start = end + 1) {
-    const std::string part = name.substr(start, end - start);
-    if (part == "..") return;
-    if (part.empty() || part == ".") continue;
-    path += (path.empty() ? "" : "/") + part;
-    found.push_back(path);
-  }
-  if (name.substr(start) == "..") return;
-  folders.insert(found.begin(), found.end());
+  for (size_t i = 0; i < count; ++i)
+    folders.insert(path += (i ? "/" : "") + parts[i]);
 }
 
 } // namespace

@@ -9,9 +9,8 @@
 namespace kv::platform {
 
 const TClassInfo& TBitmap::StaticClassInfo() {
-  static const TClassInfo info = TClassBuilder<TBitmap, TPersistent>("TBitmap")
-                                     .Binary("Data", &TBitmap::Data, &TBitmap::SetData)
-                                     .Build();
+  static const TClassInfo info =
+      TClassBuilder<TBitmap, TPersistent>("TBitmap").Binary("Data", &TBitmap::Data, &TBitmap::SetData).Build();
   return info;
 }
 
@@ -28,8 +27,7 @@ void TBitmap::dropCanvas() {
 namespace {
 class BitmapCanvas : public TCanvas {
 public:
-  explicit BitmapCanvas(Raster& r)
-      : dc_(std::make_unique<DeviceDrawingContext>(std::make_unique<RasterDC>(r))) {
+  explicit BitmapCanvas(Raster& r) : dc_(std::make_unique<DeviceDrawingContext>(std::make_unique<RasterDC>(r))) {
     SetHandle(dc_.get());
   }
   ~BitmapCanvas() override { SetHandle(nullptr); }
@@ -85,13 +83,11 @@ std::vector<uint8_t> TBitmap::Data() const {
   std::vector<uint8_t> out;
   if (Empty()) return out;
   auto put32 = [&out](uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
   };
   put32(static_cast<uint32_t>(Width()));
   put32(static_cast<uint32_t>(Height()));
-  for (TColor32 p : raster_.pixels())
-    put32(p);
+  for (TColor32 p : raster_.pixels()) put32(p);
   return out;
 }
 
@@ -102,8 +98,7 @@ void TBitmap::SetData(const std::vector<uint8_t>& Bytes) {
   }
   auto get32 = [&Bytes](size_t at) {
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-      v |= uint32_t(Bytes[at + size_t(i)]) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= uint32_t(Bytes[at + size_t(i)]) << (8 * i);
     return v;
   };
   if (Bytes.size() < 8) throw EReadError("Bitmap image is not valid");
@@ -114,8 +109,7 @@ void TBitmap::SetData(const std::vector<uint8_t>& Bytes) {
   Raster r(static_cast<int>(w), static_cast<int>(h));
   size_t at = 8;
   for (int y = 0; y < r.height(); ++y)
-    for (int x = 0; x < r.width(); ++x, at += 4)
-      r.row(y)[x] = get32(at);
+    for (int x = 0; x < r.width(); ++x, at += 4) r.row(y)[x] = get32(at);
   LoadFromRaster(r);
 }
 

@@ -25,7 +25,7 @@
 //   Application().Run();
 #pragma once
 
-#include "Platform/Dialogs/Dialogs.h" // modal results
+#include "Platform/Dialogs/Dialogs.h"  // modal results
 #include "Platform/Rtl/Streaming.h"
 #include "Platform/Rtl/SysUtils.h"
 #include "Platform/Ui/Controls.h"
@@ -37,6 +37,7 @@
 #include <vector>
 
 namespace kv::platform {
+
 
 enum class TScrollBarKind { sbHorizontal, sbVertical };
 class TScrollingWinControl;

@@ -184,13 +184,12 @@ void TCustomRichEdit::Change() {
 }
 
 namespace {
-constexpr int defaultTabTwips = 720; // half an inch
+// The default stops, every half inch, in pixels at dpi.
+int tabStopPixels(int dpi) { return std::max(1, mulDiv(720, dpi, 1440)); }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 } // namespace
 
-int TCustomRichEdit::tabStopWidth() const {
-  return std::max(1, mulDiv(defaultTabTwips, Font().PixelsPerInch(), 1440));
-}
+int TCustomRichEdit::tabStopWidth() const { return tabStopPixels(Font().PixelsPerInch()); }
 
 void TCustomRichEdit::ScaleControl(int M, int D) {
   if (M == D || D == 0) return;
@@ -303,7 +302,7 @@ int TCustomRichEdit::FormatRange(bool Render, const FORMATRANGE& Range) {
     dc->GetTextExtentPoint(piece, &size);
     return size.cx;
   };
-  const int tabStop = std::max(1, mulDiv(defaultTabTwips, dpiX, 1440));
+  const int tabStop = tabStopPixels(dpiX);
   // Lays out the line [from, to): Each gets every piece between tabs with its format selected
   // and its x from the line's left; answers the line's width.
   auto layoutLine = [&](int from, int to, const auto& Each) {
