@@ -3,8 +3,8 @@
 #include "Platform/CodePage/CodePage.h"
 #include "Platform/Database/LittleEndian.h"
 #include "Platform/Database/MemoFile.h"
+#include "Platform/Database/ReadAhead.h"
 #include "Platform/Rtl/Classes.h"
-#include "Platform/Rtl/ScopeExit.h"
 
 // pxlib's header declares C functions without saying so.
 extern "C" {
@@ -18,17 +18,15 @@ void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long encryptio
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace kv::platform::paradox {
@@ -53,8 +51,9 @@ constexpr int kFirstExtendedVersion = 5;
 constexpr int kLongNameVersion = 12;
 // A data block starts with the numbers of the next and previous blocks and the size of its data.
 constexpr int kBlockHeader = 6;
-// Runs of blocks of an encrypted table read and deciphered ahead of the one visited, at most.
-constexpr unsigned kMaxRunsAhead = 7;
+// Segments of an encrypted table deciphered ahead of the one visited, at most: what workers
+// decipher of a large table while it is opened.
+constexpr int kSegmentsAhead = 16;
 
 void bootOnce() {
   static std::once_flag once;
@@ -506,6 +505,11 @@ void TableReader::damaged(const std::string& why) const {
   throw EDBEngineError("Table " + tableName_ + " is damaged: " + why);
 }
 
+pxdoc_t* TableReader::codec() {
+  if (!codec_) codec_ = std::make_unique<PxDoc>(nullptr);
+  return codec_->px;
+}
+
 TableReader::Doc& TableReader::doc() {
   if (doc_) return *doc_;
   // Blocks that could not be read fail every later record the same way, without a new try.
@@ -556,105 +560,56 @@ void TableReader::readRecord(int recno, std::string& raw) {
 }
 
 void TableReader::forEachRecord(const std::function<void(int, std::string_view)>& visit) {
-  const int count = recordCount();
-  const size_t size = header_.recordSize;
-  // pxlib's index lists the blocks in the order of their chain with the records each holds; blocks
-  // that follow each other in the file as well are read in one piece (a run) of up to a megabyte.
+  // The file's blocks fall into segments of up to a megabyte; blocks that follow each other in the
+  // chain and in the file are read in one piece (a run) within one segment.
+  const int blockSize = header_.blockSize;
+  const int perSegment = std::max(1, (1 << 20) / blockSize);
+  const int segments = static_cast<int>((header_.fileBlocks + perSegment - 1) / perSegment);
+  const auto load = [&](std::int64_t first, int blocks, std::string& into) {
+    into.resize(static_cast<size_t>(blocks) * blockSize);
+    const std::uint64_t at = header_.headerSize + static_cast<std::uint64_t>(first - 1) * blockSize;
+    if (!readFully(lock_.fd(), into.data(), into.size(), at))
+      damaged("block " + std::to_string(first) + " lies past its end");
+    for (int b = 0; header_.encryption != 0 && b < blocks; ++b) {
+      char* block = into.data() + static_cast<size_t>(b) * blockSize;
+      decipherBlock(block, block, blockSize, header_.encryption, static_cast<std::uint64_t>(first + b));
+    }
+  };
+  // Deciphering a block costs more than visiting its records, and opening the table walks every
+  // block: an encrypted table's segments are deciphered by workers in file order, the chain's
+  // usual order, from before the table is opened on.
+  std::optional<ReadAhead> ahead;
+  if (header_.encryption != 0)
+    ahead.emplace(segments, kSegmentsAhead, [&](int segment, std::string& into) {
+      const std::int64_t first = std::int64_t{segment} * perSegment + 1;
+      load(first, static_cast<int>(std::min<std::int64_t>(perSegment, header_.fileBlocks - first + 1)), into);
+    });
   Doc& d = doc();
   const auto* index = static_cast<const pxpindex_t*>(d.px->px_indexdata);
-  const int blockSize = header_.blockSize;
-  const int maxRun = std::max(1, (1 << 20) / blockSize);
-  struct Run {
-    int first, blocks, recno; // in the index, and the run's first record
-  };
-  std::vector<Run> runs;
+  std::string own;
   for (int i = 0, recno = 0; recno < d.readable;) {
+    const int first = index[i].blocknumber;
+    const int segment = (first - 1) / perSegment;
     int run = 1;
     // A damaged chain may name blocks the file lacks after the last record read: none is read along.
-    while (run < maxRun && i + run < d.px->px_indexdatalen &&
-           index[i + run].blocknumber == index[i].blocknumber + run &&
-           index[i + run].blocknumber <= header_.fileBlocks)
+    while (i + run < d.px->px_indexdatalen && index[i + run].blocknumber == first + run &&
+           (first + run - 1) / perSegment == segment && first + run <= header_.fileBlocks)
       ++run;
-    runs.push_back({i, run, recno});
-    for (int b = 0; b < run && recno < d.readable; ++b)
-      recno += std::min(index[i + b].numrecords, d.readable - recno);
-    i += run;
-  }
-  const auto load = [&](const Run& run, std::string& records) {
-    records.resize(static_cast<size_t>(run.blocks) * blockSize);
-    const std::uint64_t at =
-        header_.headerSize + static_cast<std::uint64_t>(index[run.first].blocknumber - 1) * blockSize;
-    if (!readFully(lock_.fd(), records.data(), records.size(), at))
-      damaged("record " + std::to_string(run.recno + 1) + " lies past its end");
-    for (int b = 0; header_.encryption != 0 && b < run.blocks; ++b) {
-      char* block = records.data() + static_cast<size_t>(b) * blockSize;
-      decipherBlock(block, block, blockSize, header_.encryption, index[run.first + b].blocknumber);
-    }
-  };
-  // Deciphering a block costs more than visiting its records: an encrypted table's runs are read
-  // and deciphered by workers, up to `ahead` runs beyond the one visited, and by this thread when the
-  // run it visits next is not taken yet. A plain table's are read here, one after the other.
-  const size_t ahead = header_.encryption == 0
-                           ? 0
-                           : std::clamp(std::thread::hardware_concurrency(), 2u, kMaxRunsAhead + 1) - 1;
-  std::vector<std::string> buffers(ahead + 1);
-  std::vector<std::exception_ptr> errors(runs.size());
-  std::vector<char> done(runs.size());
-  std::mutex m;
-  std::condition_variable changed;
-  size_t taken = 0, visiting = 0;
-  bool stop = false;
-  const auto loadNext = [&](std::unique_lock<std::mutex>& lock) {
-    const size_t k = taken++;
-    lock.unlock();
-    try {
-      load(runs[k], buffers[k % buffers.size()]);
-    } catch (...) {
-      errors[k] = std::current_exception();
-    }
-    lock.lock();
-    done[k] = 1;
-    changed.notify_all();
-  };
-  std::vector<std::jthread> workers;
-  const auto stopWorkers = [&] {
-    std::lock_guard lock(m);
-    stop = true;
-    changed.notify_all();
-  };
-  const ScopeExit atEnd(stopWorkers); // before the workers are joined
-  try {
-    while (workers.size() < ahead)
-      workers.emplace_back([&] {
-        std::unique_lock lock(m);
-        while (true) {
-          changed.wait(lock, [&] { return stop || (taken < runs.size() && taken <= visiting + ahead); });
-          if (stop) return;
-          loadNext(lock);
-        }
-      });
-  } catch (const std::system_error&) { // no more threads to be had: fewer workers, or none
-  }
-  for (size_t k = 0; k < runs.size(); ++k) {
-    {
-      std::unique_lock lock(m);
-      visiting = k;
-      changed.notify_all();
-      if (taken == k) loadNext(lock);
-      changed.wait(lock, [&] { return done[k] != 0; });
-    }
-    if (errors[k]) std::rethrow_exception(errors[k]);
-    const std::string& records = buffers[k % buffers.size()];
-    int recno = runs[k].recno;
-    for (int b = 0; b < runs[k].blocks && recno < d.readable; ++b) {
-      const int inBlock = std::min(index[runs[k].first + b].numrecords, d.readable - recno);
-      const char* first = records.data() + static_cast<size_t>(b) * blockSize + kBlockHeader;
+    const std::string* held = ahead ? ahead->take(segment) : nullptr;
+    const char* blocks =
+        held ? held->data() + static_cast<size_t>(first - 1 - segment * perSegment) * blockSize
+             : (load(first, run, own), own.data());
+    for (int b = 0; b < run && recno < d.readable; ++b) {
+      const int inBlock = std::min(index[i + b].numrecords, d.readable - recno);
+      const char* records = blocks + static_cast<size_t>(b) * blockSize + kBlockHeader;
       for (int r = 0; r < inBlock; ++r)
-        visit(recno + r, std::string_view(first + r * size, size));
+        visit(recno + r,
+              std::string_view(records + static_cast<size_t>(r) * header_.recordSize, header_.recordSize));
       recno += inBlock;
     }
+    i += run;
   }
-  if (d.readable < count) damaged("record " + std::to_string(d.readable + 1) + " cannot be read");
+  if (d.readable < recordCount()) damaged("record " + std::to_string(d.readable + 1) + " cannot be read");
 }
 
 const MemoReader& TableReader::memos() {
@@ -708,7 +663,7 @@ std::optional<std::string> TableReader::storedEqual(int field, const FieldValue&
   // pxlib writes the value as a table would hold it and reads it back: a value the field cannot hold
   // (out of range, or the one whose bytes mean null) is held by no record. The stored form of an
   // integer is one-to-one, so equal bytes mean equal values.
-  pxdoc_t* px = doc().px;
+  pxdoc_t* px = codec();
   std::string stored(f.length, '\0');
   bool held = false;
   if (f.type == pxfShort) {
@@ -745,24 +700,24 @@ FieldValue TableReader::value(std::string_view raw, int field, int recno) {
   }
   case pxfShort: {
     short v = 0;
-    if (PX_get_data_short(doc().px, p, f.length, &v) <= 0) return {};
+    if (PX_get_data_short(codec(), p, f.length, &v) <= 0) return {};
     return static_cast<std::int64_t>(v);
   }
   case pxfLong:
   case pxfAutoInc: {
     long v = 0;
-    if (PX_get_data_long(doc().px, p, f.length, &v) <= 0) return {};
+    if (PX_get_data_long(codec(), p, f.length, &v) <= 0) return {};
     return static_cast<std::int64_t>(v);
   }
   case pxfLogical: {
     char v = 0;
-    if (PX_get_data_byte(doc().px, p, f.length, &v) <= 0) return {};
+    if (PX_get_data_byte(codec(), p, f.length, &v) <= 0) return {};
     return static_cast<std::int64_t>(v);
   }
   case pxfNumber:
   case pxfCurrency: {
     double v = 0;
-    if (PX_get_data_double(doc().px, p, f.length, &v) <= 0) return {};
+    if (PX_get_data_double(codec(), p, f.length, &v) <= 0) return {};
     return v;
   }
   default:

@@ -46,7 +46,11 @@ struct TableHeader {
 };
 
 class MemoReader;
+struct PxDoc;
 } // namespace kv::platform::paradox
+
+struct px_doc;
+using pxdoc_t = px_doc;
 
 namespace kv::platform {
 class SingleByteCodePage;
@@ -98,6 +102,9 @@ private:
   struct Doc;
   Doc& doc();
   std::unique_ptr<Doc> openBlocks();
+  // pxlib's field codecs want a document, not its blocks: one without a file, so that decoding a
+  // record's bytes opens nothing.
+  pxdoc_t* codec();
   const MemoReader& memos();
   [[noreturn]] void damaged(const std::string& why) const;
 
@@ -108,6 +115,7 @@ private:
   const SingleByteCodePage* codePage_ = nullptr;
   std::vector<TFieldDef> fields_;
   std::unique_ptr<Doc> doc_;
+  std::unique_ptr<PxDoc> codec_;
   std::optional<std::string> unreadable_; // why the blocks could not be read
   std::unique_ptr<MemoReader> memos_;
   std::string memoText_; // the memo value() read last, its room used again

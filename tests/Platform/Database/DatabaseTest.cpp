@@ -1,6 +1,14 @@
 #include "DbTestSupport.h"
 
+#include "Platform/Database/ParadoxFile.h"
+
 #include <algorithm>
+
+// libpx exports the cipher of table blocks without declaring it.
+extern "C" {
+void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long encryption, long size, long blockno);
+void px_encrypt_db_block(unsigned char* src, unsigned char* dest, long encryption, long size, long blockno);
+}
 
 using namespace kv::platform;
 using dbtest::engineError;
@@ -737,6 +745,58 @@ TEST_F(DatabaseTest, OpeningReadsTheHeaderOnlyAndBrokenBlocksFailTheirRecords) {
     q.SQL.SetText("select * from WIDE.DB where n = 299");
     const std::string queried = engineError([&] { q.Open(); });
     EXPECT_NE(queried.find("damaged"), std::string::npos) << queried;
+  }
+}
+
+// A query reads the blocks in the order of their chain, those that follow each other in the file
+// too in one piece, and an encrypted table's are deciphered ahead in file order. Edits leave a chain
+// that jumps across the file: here the records of a block a third into the file lie in the last
+// block but one and the other way round, so the chain jumps forward to the end and back. Every
+// record comes, in order.
+TEST_F(DatabaseTest, AQueryFollowsAChainThatJumpsAcrossTheFile) {
+  std::vector<std::vector<FieldValue>> records;
+  for (int i = 0; i < 20000; ++i) // about five megabytes of blocks
+    records.push_back({std::int64_t{i}, std::string(200, 'x')});
+  for (const char* password : {"", "secret"}) {
+    SCOPED_TRACE(password);
+    if (*password) Session().AddPassword(password);
+    CreateTable(db / "WIDE.DB", {{"n", TFieldType::ftInteger, 0}, {"s", TFieldType::ftString, 250}}, records,
+                password);
+    std::string t = kvtest::readFile(db / "WIDE.DB");
+    const auto h = paradox::TableHeader::parse(t);
+    ASSERT_TRUE(h);
+    const long blocks = static_cast<long>(h->fileBlocks), size = h->blockSize;
+    ASSERT_GE(blocks * size, 4 << 20);
+    const auto block = [&](long n) {
+      return reinterpret_cast<unsigned char*>(t.data() + h->headerSize + (n - 1) * size);
+    };
+    const auto cipher = [&](auto step) {
+      for (long n = 1; h->encryption != 0 && n <= blocks; ++n)
+        step(block(n), block(n), static_cast<long>(h->encryption), size, n);
+    };
+    const auto link = [&](long n, long next, long prev) {
+      block(n)[0] = static_cast<unsigned char>(next), block(n)[1] = static_cast<unsigned char>(next >> 8);
+      block(n)[2] = static_cast<unsigned char>(prev), block(n)[3] = static_cast<unsigned char>(prev >> 8);
+    };
+    cipher(px_decrypt_db_block);
+    const long a = blocks / 3, b = blocks - 1;
+    std::swap_ranges(block(a), block(a) + size, block(b));
+    link(a - 1, b, a - 2);
+    link(b, a + 1, a - 1);
+    link(a + 1, a + 2, b);
+    link(b - 1, a, b - 2);
+    link(a, blocks, b - 1);
+    link(blocks, 0, a);
+    cipher(px_encrypt_db_block);
+    kvtest::writeFile(db / "WIDE.DB", t);
+    TQuery q;
+    q.DatabaseName = "Korv3";
+    q.SQL.SetText("select * from WIDE.DB");
+    q.Open();
+    int n = 0;
+    for (; !q.Eof() && q.FieldByName("n").AsInteger() == n; q.Next())
+      ++n;
+    EXPECT_EQ(n, 20000);
   }
 }
 
