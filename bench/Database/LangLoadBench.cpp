@@ -3,7 +3,7 @@
 // file. 100,000 rows (33 MB): 37,500 of them are the module's in the language loaded, under 25,000
 // distinct numbers (the first row of a number wins), the others belong to other modules or
 // languages; every text carries a code-page escape, every 50th is a long one in the memo file. Best
-// of several rounds each; every text is checked; each load takes at most 100 ms, the encrypted one
+// of three rounds each; every text is checked; each load takes at most 100 ms, the encrypted one
 // at most 1.3 times the plain one. With --smoke: 8,000 rows (2.7 MB, read in runs of up to a
 // megabyte), one round, no target.
 #include "Platform/Database/Database.h"
@@ -89,7 +89,7 @@ double bestLoad(const std::string& dir, int rounds, int rows) {
 int main(int argc, char** argv) {
   const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
   const int rows = smoke ? 8000 : 100000;
-  const int rounds = smoke ? 1 : 5;
+  const int rounds = smoke ? 1 : 3;
   const char* password = "58k31";
   char dir[] = "/tmp/kvbench-lang-XXXXXX";
   if (!mkdtemp(dir)) return 1;
