@@ -51,9 +51,10 @@ constexpr int kFirstExtendedVersion = 5;
 constexpr int kLongNameVersion = 12;
 // A data block starts with the numbers of the next and previous blocks and the size of its data.
 constexpr int kBlockHeader = 6;
-// Segments of an encrypted table deciphered ahead of the one visited, at most: what workers
-// decipher of a large table while it is opened.
-constexpr int kSegmentsAhead = 16;
+// Segments of an encrypted table held deciphered ahead of the one visited, at most. The workers
+// decipher about as fast as pxlib opens the table, so a table of up to this many megabytes is
+// deciphered whole by the time its records are visited; a larger one holds no more than this.
+constexpr int kSegmentsAhead = 48;
 
 void bootOnce() {
   static std::once_flag once;

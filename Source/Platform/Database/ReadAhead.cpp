@@ -34,6 +34,7 @@ const std::string* ReadAhead::take(int segment) {
   for (int more = std::min(segment - low_, static_cast<int>(workers_.size())); more > 0; --more)
     work_.notify_one();
   low_ = segment;
+  taken_ = -1; // the slot of the one taken before may be loaded again, even if this take raises
   Slot& slot = slotOf(segment);
   // A slot still being filled with an earlier segment is waited for, never written beside it.
   waiting_ = true;
