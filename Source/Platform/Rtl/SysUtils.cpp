@@ -752,9 +752,14 @@ std::string Format(const std::string& Fmt, std::initializer_list<TVarRec> Args) 
 namespace {
 constexpr int64_t kMsPerDay = 86400000;
 
+// Day numbers this far out are no dates anyone writes, and the years they make would no longer
+// fit; a value beyond them is taken as the farthest one on its side, NaN as day 0.
+constexpr double kFarthestDay = 5e11;
+
 // Splits a date-time into its day number and the milliseconds of its time of day; the time
 // is the fraction's absolute value, as for dates before 1899-12-30.
 void split(TDateTime v, int64_t& day, int64_t& ms) {
+  if (!(std::fabs(v) <= kFarthestDay)) v = std::isnan(v) ? 0 : std::copysign(kFarthestDay, v);
   day = static_cast<int64_t>(std::trunc(v));
   ms = Round(std::fabs(v - static_cast<double>(day)) * kMsPerDay);
   if (ms >= kMsPerDay) {

@@ -162,6 +162,13 @@ TEST(Dates, EncodeDecodeAgainstKnownDayNumbers) {
   EXPECT_EQ(DayOfWeek(36526), 7); // a Saturday
   DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, ms);
   EXPECT_EQ(ms, 999);
+  // Values no date has stay far on their side; NaN is day 0.
+  DecodeDate(4.6e49, y, m, d);
+  EXPECT_GT(y, 9999);
+  DecodeDate(-4.6e49, y, m, d);
+  EXPECT_LT(y, 1);
+  DecodeDate(std::nan(""), y, m, d);
+  EXPECT_EQ(y * 10000 + m * 100 + d, 18991230);
 }
 
 TEST(Dates, DayNumbersOfEveryYear) {

@@ -107,6 +107,12 @@ TEST_F(DateTimePickerTest, TypedDigitsFillTheFieldsOneByOne) {
     EXPECT_GT(changes, 0);
     picker->SetFocus();
   }
+  // The years 1 to 9999 and no others (a form file's, say): a value refused leaves the picker's own.
+  for (const double edge : {EncodeDate(1, 1, 1) - 0.5, EncodeDate(9999, 12, 31) + 0.5})
+    EXPECT_NO_THROW(picker->SetDateTime(edge)) << edge;
+  for (const double bad : {std::nan(""), 4.6e49, EncodeDate(1, 1, 1) - 1, EncodeDate(9999, 12, 31) + 1})
+    EXPECT_THROW(picker->SetDateTime(bad), EConvertError) << bad;
+  EXPECT_EQ(picker->DateTime(), EncodeDate(9999, 12, 31) + 0.5);
 }
 
 TEST_F(DateTimePickerTest, TheDropButtonOpensTheMonthAndAClickOnADayTakesIt) {
