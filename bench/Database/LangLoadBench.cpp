@@ -3,9 +3,9 @@
 // file. 100,000 rows (33 MB): 37,500 of them are the module's in the language loaded, under 25,000
 // distinct numbers (the first row of a number wins), the others belong to other modules or
 // languages; every text carries a code-page escape, every 50th is a long one in the memo file. Best
-// of three rounds each; every text is checked; each load takes at most 100 ms, the encrypted one
-// at most 1.3 times the plain one. With --smoke: 8,000 rows (2.7 MB, read in runs of up to a
-// megabyte), one round, no target.
+// of three rounds each, the two loads taking turns; every text is checked; each load takes at most
+// 100 ms, the encrypted one at most 1.3 times the plain one. With --smoke: 8,000 rows (2.7 MB, read
+// in runs of up to a megabyte), one round, no target.
 #include "Platform/Database/Database.h"
 #include "uKVModuleLangCache.h"
 
@@ -59,29 +59,26 @@ size_t plainRead(const fs::path& file) {
   return total;
 }
 
-// Loads module 7's language from the table in `dir` `rounds` times; the best time, or a negative one
-// when a text is wrong.
-double bestLoad(const std::string& dir, int rounds, int rows) {
+// Loads module 7's language from the table in `dir` once; the time taken, or a negative one when a
+// text is wrong.
+double load(const std::string& dir, int rows) {
   const int moduleRows = rows / 8 * 3;
   const int distinct = rows / 4;
-  double best = 1e9;
-  for (int r = 0; r < rounds; ++r) {
-    uKVModuleLangCache::TLangCache cache(7, dir);
-    const double t0 = seconds();
-    cache.SetLanguage(1);
-    best = std::min(best, seconds() - t0);
-    // Number n is first held by the module's row n, the later rows of a number lose.
-    if (cache.Tree->Count != distinct || moduleRows != distinct + distinct / 2) return -1;
-    for (int n = 0; n < distinct; ++n) {
-      const int i = rowOfModuleRow(n);
-      if (cache.GetText(n) != (isLong(i) ? shownLong(i) : shownShort(i))) {
-        std::printf("wrong text for number %d in %s: %s\n", n, dir.c_str(),
-                    cache.GetText(n).substr(0, 60).c_str());
-        return -1;
-      }
+  uKVModuleLangCache::TLangCache cache(7, dir);
+  const double t0 = seconds();
+  cache.SetLanguage(1);
+  const double took = seconds() - t0;
+  // Number n is first held by the module's row n, the later rows of a number lose.
+  if (cache.Tree->Count != distinct || moduleRows != distinct + distinct / 2) return -1;
+  for (int n = 0; n < distinct; ++n) {
+    const int i = rowOfModuleRow(n);
+    if (cache.GetText(n) != (isLong(i) ? shownLong(i) : shownShort(i))) {
+      std::printf("wrong text for number %d in %s: %s\n", n, dir.c_str(),
+                  cache.GetText(n).substr(0, 60).c_str());
+      return -1;
     }
   }
-  return best;
+  return took;
 }
 
 } // namespace
@@ -117,8 +114,15 @@ int main(int argc, char** argv) {
   records.clear();
   Session().AddPassword(password);
 
-  const double plain = bestLoad(plainDir.string(), rounds, rows);
-  const double encrypted = bestLoad(encryptedDir.string(), rounds, rows);
+  // The two loads take turns, so that a spell in which this machine runs slower falls on both.
+  double plain = 1e9, encrypted = 1e9;
+  bool right = true;
+  for (int r = 0; r < rounds; ++r) {
+    const double p = load(plainDir.string(), rows), e = load(encryptedDir.string(), rows);
+    right = right && p >= 0 && e >= 0;
+    plain = std::min(plain, p);
+    encrypted = std::min(encrypted, e);
+  }
   double peer = 1e9;
   size_t peerBytes = 0;
   for (int r = 0; r < rounds; ++r) {
@@ -126,7 +130,7 @@ int main(int argc, char** argv) {
     peerBytes = plainRead(table);
     peer = std::min(peer, seconds() - start);
   }
-  const bool right = plain >= 0 && encrypted >= 0 && peerBytes == fs::file_size(table);
+  right = right && peerBytes == fs::file_size(table);
 
   std::printf("language table: %d rows, %.1f MB (+ %.1f MB memo file), written in %.2f s\n", rows,
               fs::file_size(table) / 1e6, fs::file_size(plainDir / "LANG.MB") / 1e6, written);
