@@ -162,7 +162,7 @@ bool TZavOzeriz::ReadEOC(EndOfCentralDirRecord& EOC, bool RaiseErrors) {
     FRealFileSize = FSpanInputSize = length;
     uint8_t tail[EndOfCentralDir::Size];
     if (pf::fileReadAt(FSpanInHandle, length - 22, tail, 22)) {
-      if (auto r = EndOfCentralDirRecord::parse(tail)) {
+      if (auto r = EndOfCentralDirRecord::parseLast(tail)) {
         FEOCOffset = length - 22;
         EOC = *r;
         return found(false);

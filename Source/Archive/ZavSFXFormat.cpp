@@ -154,7 +154,7 @@ std::optional<EndRecordAt> FindEndRecord(FileHandle In, int64_t Size) {
   uint8_t last[EndOfCentralDir::Size];
   if (!pf::fileReadAt(In, Size - EndOfCentralDir::Size, last, sizeof last)) return std::nullopt;
   std::optional<EndRecordAt> found;
-  if (auto r = EndOfCentralDirRecord::parse(last)) {
+  if (auto r = EndOfCentralDirRecord::parseLast(last)) {
     found = EndRecordAt{Size - static_cast<int64_t>(EndOfCentralDir::Size), *r};
   } else {
     const int64_t n = std::min(Size, kEndSearch);

@@ -66,8 +66,9 @@ struct EndRecordAt {
   int64_t DirEnd = 0;
   bool NeedsZip64 = false;
 };
-// The end record as the builder finds it: the last 22 bytes, or the first one in the last
-// 65558 bytes whose comment ends within the file. Nothing when there is none or it is at 0.
+// The end record as the builder finds it: the last 22 bytes when they claim no comment, or the
+// first one in the last 65558 bytes whose comment ends within the file. Nothing when there is
+// none or it is at 0.
 std::optional<EndRecordAt> FindEndRecord(FileHandle In, int64_t Size);
 
 // Copies Count bytes (to the end when negative) from the current positions in pieces of

@@ -63,6 +63,12 @@ std::optional<EndOfCentralDirRecord> EndOfCentralDirRecord::parse(std::span<cons
   return r;
 }
 
+std::optional<EndOfCentralDirRecord> EndOfCentralDirRecord::parseLast(std::span<const uint8_t> last) {
+  auto r = parse(last);
+  if (r && r->ZipCommentLen != 0) return std::nullopt;
+  return r;
+}
+
 void EndOfCentralDirRecord::write(std::span<uint8_t, EndOfCentralDir::Size> out) const {
   putU32(out.data() + EndOfCentralDir::Signature, EndCentralDirSig);
   endOfCentralDirFields(*this, FieldWriter{out.data()});

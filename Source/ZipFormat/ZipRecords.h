@@ -81,6 +81,10 @@ struct EndOfCentralDirRecord {
 
   // Nothing when the bytes are too few or do not carry the signature.
   static std::optional<EndOfCentralDirRecord> parse(std::span<const uint8_t> bytes);
+  // The record that a file's last 22 bytes hold, when they carry the signature and claim no
+  // comment: one that claims a comment would have it past the file's end, and is the end of an
+  // archive comment that holds an end record, not the archive's own.
+  static std::optional<EndOfCentralDirRecord> parseLast(std::span<const uint8_t> last);
   void write(std::span<uint8_t, EndOfCentralDir::Size> out) const;
 };
 

@@ -297,6 +297,41 @@ TEST(SfxBuilder, ZipMadeByZipBecomesAnExecutableThePeersReadAndTurnsBackIntoTheS
   }
 }
 
+// An archive comment may end in another archive's end record, one that claims a comment of its
+// own and so cannot end the file: the archive's own end record is read, as 7-Zip reads it, and
+// the executable made of it ends in the same comment and turns back into the same bytes.
+TEST(SfxBuilder, AnEndRecordEndingTheArchiveCommentIsTheCommentsNotTheArchives) {
+  kvtest::TempDir dir;
+  const fs::path zipFile = makeZip(dir, "Nested.zip");
+  std::string b = kvtest::readFile(zipFile);
+  ASSERT_EQ(u32At(b, b.size() - 22), ZipRecords::EndCentralDirSig); // no comment yet
+  uint8_t inner[22] = {};
+  ZipRecords::EndOfCentralDirRecord{0, 0, 1, 1, 46, 5, 5}.write(inner);
+  b[b.size() - 2] = sizeof inner;
+  b.append(reinterpret_cast<const char*>(inner), sizeof inner);
+  kvtest::writeFile(zipFile, b);
+  const auto listed = kvtest::run("7z l -slt " + kvtest::shellQuote(zipFile.string()));
+  ASSERT_EQ(listed.exitCode, 0) << listed.out;
+  std::vector<std::string> names;
+  for (size_t at = 0; (at = listed.out.find("\nPath = ", at)) != std::string::npos;)
+    if (const size_t end = listed.out.find('\n', at += 8); end != std::string::npos)
+      names.push_back(listed.out.substr(at, end - at));
+  ASSERT_EQ(names.size(), 4u); // the archive's own path first
+
+  Sfx s;
+  s.zip.SetZipFileName(zipFile.string());
+  ASSERT_EQ(s.zip.Count(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(s.zip.ZipContents()[i].FileName, names[static_cast<size_t>(i) + 1]);
+  ASSERT_EQ(s.slave().ConvertToSFX(&s.zip), 0) << s.zip.LastMessage();
+  const std::string exe = kvtest::readFile(dir / "Nested.exe");
+  EXPECT_EQ(exe.substr(exe.size() - sizeof inner), b.substr(b.size() - sizeof inner));
+  EXPECT_EQ(s.zip.Count(), 3);
+  ASSERT_EQ(s.slave().ConvertToZIP(&s.zip), 0) << s.zip.LastMessage();
+  EXPECT_EQ(kvtest::readFile(zipFile), b);
+  EXPECT_TRUE(s.rec.messages.empty());
+}
+
 // Info-ZIP puts a Zip64 end record in front of the end record when it reads a member from a
 // pipe. The executable made of such a zip, and the zip made back, keep the directory and the
 // end record, which hold every figure; the peers read both, and so do we, without a warning.
