@@ -18,9 +18,8 @@ constexpr TDayName name(std::string_view text) {
 
 using kv::platform::DaysFromCivil;
 
-// The day numbers (days since 30 December 1899) that dates have: 1 January 1 to 31 December 9999.
-constexpr int64_t FirstDay = DaysFromCivil(1, 1, 1);
-constexpr int64_t LastDay = DaysFromCivil(9999, 12, 31);
+using kv::platform::FirstDateDay;
+using kv::platform::LastDateDay;
 
 int civilYear(int64_t day) {
   int64_t year = 0;
@@ -41,7 +40,7 @@ std::optional<int64_t> encodeDate(int64_t y, int m, int d) {
 std::optional<int64_t> dayOf(TDateTime date) {
   if (!std::isfinite(date)) return std::nullopt;
   const double day = std::trunc(date);
-  if (day < FirstDay || day > LastDay) return std::nullopt;
+  if (day < FirstDateDay || day > LastDateDay) return std::nullopt;
   return static_cast<int64_t>(day);
 }
 
@@ -139,7 +138,7 @@ void DateToWeek(TDateTime Date, uint16_t& Week, uint16_t& Year) {
   if (!day) return;
   const int k = (dayOfWeek(*day) - FirstWeekDay + 7) % 7;
   const int64_t t = *day - k + 7 - FirstWeekDate;
-  if (t < FirstDay || t > LastDay) return;
+  if (t < FirstDateDay || t > LastDateDay) return;
   const int year = civilYear(t);
   Year = static_cast<uint16_t>(year);
   Week = static_cast<uint16_t>((t - DaysFromCivil(year, 1, 1)) / 7 + 1);

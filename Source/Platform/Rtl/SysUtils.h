@@ -191,6 +191,10 @@ constexpr void CivilFromDays(int64_t Days, int64_t& Year, int& Month, int& Day) 
   Year = yoe + era * 400 + (Month <= 2 ? 1 : 0);
 }
 
+// The day numbers that dates have: 1 January 1 to 31 December 9999.
+constexpr int64_t FirstDateDay = DaysFromCivil(1, 1, 1);
+constexpr int64_t LastDateDay = DaysFromCivil(9999, 12, 31);
+
 std::string FormatDateTime(const std::string& Fmt, TDateTime DateTime);
 std::string FormatDateTime(const std::string& Fmt, TDateTime DateTime, const TFormatSettings& Settings);
 // The numbers and month names of a formatted date and time, where they stand in the text

@@ -367,8 +367,7 @@ void TDateTimePicker::CreateParams(TCreateParams& Params) {
 void TDateTimePicker::SetDateTime(TDateTime Value) {
   // The picker shows and edits the years 1 to 9999; a value outside them (a damaged form file's,
   // say) is refused, not shown as some year of its own.
-  static constexpr double kFirstDay = DaysFromCivil(1, 1, 1), kLastDay = DaysFromCivil(9999, 12, 31);
-  if (!(std::trunc(Value) >= kFirstDay && std::trunc(Value) <= kLastDay))
+  if (!(std::trunc(Value) >= FirstDateDay && std::trunc(Value) <= LastDateDay))
     throw EConvertError("Invalid date and time");
   if (!storeChange(dateTime_, Value)) return;
   Invalidate();
